@@ -12,10 +12,11 @@
 //    operand is first scaled by 2^-15360, the distance between the smallest normal exponents of the
 //    80-bit format (-16382) and of double (-1022): the 80-bit result then becomes denormal exactly
 //    where the double one would, and with 53-bit precision control the x87 rounds it once, on the
-//    double subnormal grid moved down by 15360 binades. Scaling back by 2^15360 and the store are
-//    exact. Every double operand is exact after the scaling, subnormal ones too.
+//    double subnormal grid moved down by 15360 binades. Scaling back by 2^15360 is exact, and the
+//    store then changes nothing but an overflow. Every double operand is exact after the scaling,
+//    subnormal ones too.
 // The CMake option VARNITZ_X87_GUARD=store (only the store) or none (plain operators) builds the
-// x87 forms without that handling, to see the tests that catch each part fail.
+// x87 forms without that handling, to see the tests that catch each part fail (formulas_test).
 #pragma once
 
 #include <cfloat>

@@ -79,15 +79,6 @@ fi
 # Wine takes a program's path as a Windows path: drive Z: is the Unix root.
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 
-if [ -n "$unit_tests" ]; then
-    echo "running $unit_tests under 32-bit Wine (QEMU)"
-    if ! timeout 1800 "$wine64" "$(winpath "$unit_tests")"; then
-        echo "smoke_win32: the 32-bit unit tests FAILED after $(( $(date +%s) - started )) s" >&2
-        exit 1
-    fi
-    echo "32-bit unit tests passed after $(( $(date +%s) - started )) s"
-fi
-
 # A display of its own: Xvfb picks a free number and writes it when it is ready.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
@@ -99,6 +90,16 @@ until [ -s "$work/display" ]; do
     sleep 0.1
 done
 export DISPLAY=":$(head -n 1 "$work/display")"
+
+# The unit tests on the same display: Wine's desktop, made by the first program, serves the next.
+if [ -n "$unit_tests" ]; then
+    echo "running $unit_tests under 32-bit Wine (QEMU)"
+    if ! timeout 1800 "$wine64" "$(winpath "$unit_tests")"; then
+        echo "smoke_win32: the 32-bit unit tests FAILED after $(( $(date +%s) - started )) s" >&2
+        exit 1
+    fi
+    echo "32-bit unit tests passed after $(( $(date +%s) - started )) s"
+fi
 
 winexe=$(winpath "$exe")
 echo "starting $exe under 32-bit Wine (QEMU) on display $DISPLAY"

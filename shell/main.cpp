@@ -22,7 +22,7 @@ void UseDoublePrecision() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
-    varnitz::ProgramInstance = instance;
+    varnitz::gProgramInstance = instance;
     UseDoublePrecision();
 
     WNDCLASSEXA windowClass = {};

@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "double_bits.h"
 #include "number_text_internal.h"
@@ -20,6 +21,8 @@
 namespace varnitz {
 namespace detail {
 
+namespace {
+
 // V = w * 10^q = wn * 5^q * 2^(q - lz) with wn = w * 2^lz >= 2^63. With the power's T and exponent
 // t, wn * 5^q / 2^t lies in [wn T, wn T + 3 wn). Let U = floor(wn T / 2^64), 2^126 <= U < 2^128:
 // V = (U + g) * 2^(t + q - lz + 64) with 0 <= g < 1 + 3 wn / 2^64 < 4. The result's 53 bits are the
@@ -27,9 +30,10 @@ namespace detail {
 // the midpoint (m + 1/2) * 2^s when R > H (up; V < (m + 1) 2^s + 4 stays below the next midpoint),
 // and below it when R + 4 <= H (down). Otherwise V may lie on the midpoint (every exactly halfway
 // value lands here, whatever the tie rule would say) or on either side: undecided.
-bool ProductNearestBits(std::uint64_t w, int q, std::uint64_t* bits) {
-    if (q < kMinPowerOfFive || q > kMaxPowerOfFive) return false;
-    const PowerOfFive128 t = PowerOfFive(q);
+//
+// The power t = PowerOfFive(q) is made by the caller: a value cut after 19 digits tries both ends
+// of its interval with the one power.
+bool NearestBitsFromPower(std::uint64_t w, int q, const PowerOfFive128& t, std::uint64_t* bits) {
     const int lz = LeadingZeros64(w);
     const Uint192 p = Multiply64By128(w << lz, t.high, t.low);  // U = p.high * 2^64 + p.middle
     const int restBits = 10 + static_cast<int>(p.high >> 63);   // s - 64
@@ -54,6 +58,14 @@ bool ProductNearestBits(std::uint64_t w, int q, std::uint64_t* bits) {
     if (field > 2046) return false;  // rounds to infinity: left to the exact path
     *bits = (static_cast<std::uint64_t>(field) << 52) | (m & kFractionMask);
     return true;
+}
+
+bool InPowerTable(int q) { return q >= kMinPowerOfFive && q <= kMaxPowerOfFive; }
+
+}  // namespace
+
+bool ProductNearestBits(std::uint64_t w, int q, std::uint64_t* bits) {
+    return InPowerTable(q) && NearestBitsFromPower(w, q, PowerOfFive(q), bits);
 }
 
 namespace {
@@ -148,11 +160,14 @@ VARNITZ_NOINLINE std::uint64_t MagnitudeBits(const ScannedNumber& n, bool fast, 
         }
         // V in [w, w + 1) * 10^q when digits were dropped: when both ends round alike, so does V
         // (rounding is monotone).
-        std::uint64_t upperBits;
-        if (ProductNearestBits(w, q, &bits) &&
-            (!n.droppedNonzero || (ProductNearestBits(w + 1, q, &upperBits) && upperBits == bits))) {
-            if (path) *path = ConversionPath::kProduct;
-            return bits;
+        if (InPowerTable(q)) {
+            const PowerOfFive128 t = PowerOfFive(q);
+            std::uint64_t upperBits;
+            if (NearestBitsFromPower(w, q, t, &bits) &&
+                (!n.droppedNonzero || (NearestBitsFromPower(w + 1, q, t, &upperBits) && upperBits == bits))) {
+                if (path) *path = ConversionPath::kProduct;
+                return bits;
+            }
         }
     }
     if (path) *path = ConversionPath::kExact;
@@ -226,10 +241,78 @@ bool ParseShort(const unsigned char* s, std::size_t length, ParseResult* result,
 }
 
 // ---- Any text ----
+//
+// Runs of digits are read eight characters at a time where the text has eight more: as one 64-bit
+// word, first character in the lowest byte.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the eight-character reads below assume a little-endian machine"
+#endif
+
+constexpr std::uint64_t kEightZeros = 0x3030303030303030u;  // "00000000"
+
+std::uint64_t LoadEight(const unsigned char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// Every byte is a digit: then no byte is below '0' (subtracting 0x30 sets no top bit) and none
+// above '9' (adding 0x46 sets no top bit). The lowest byte that is no digit always shows, as no
+// byte below it carries or borrows.
+bool AreEightDigits(std::uint64_t word) {
+    return (((word + 0x4646464646464646u) | (word - kEightZeros)) & 0x8080808080808080u) == 0;
+}
+
+// The value of eight digit characters. Each step joins neighbours: 10 a + b in the even bytes gives
+// four two-digit numbers, and two multiplications put 10^6, 10^4, 10^2 and 1 times them together in
+// the upper 32 bits.
+std::uint32_t EightDigitsValue(std::uint64_t word) {
+    word -= kEightZeros;
+    word = word * 10 + (word >> 8);
+    constexpr std::uint64_t kPairMask = 0x000000FF000000FFu;
+    const std::uint64_t outer = (word & kPairMask) * (100 + (std::uint64_t{1000000} << 32));
+    const std::uint64_t inner = ((word >> 16) & kPairMask) * (1 + (std::uint64_t{10000} << 32));
+    return static_cast<std::uint32_t>((outer + inner) >> 32);
+}
+
+// The end of the run of digits that starts at `pos` (`pos` itself when there is none).
+std::size_t DigitRunEnd(const unsigned char* s, std::size_t length, std::size_t pos) {
+    while (length - pos >= 8 && AreEightDigits(LoadEight(s + pos))) pos += 8;
+    while (pos < length && s[pos] - static_cast<unsigned>('0') <= 9) ++pos;
+    return pos;
+}
+
+// Appends the digits of p[0, n) to w until w holds kMaxFastDigits significant digits; leading zeros
+// of w are skipped. Returns how many digits were taken, skipped zeros included.
+std::size_t GatherDigits(const unsigned char* p, std::size_t n, std::uint64_t* w, int* wDigits) {
+    std::size_t i = 0;
+    if (*w == 0) {
+        while (n - i >= 8 && LoadEight(p + i) == kEightZeros) i += 8;
+        while (i < n && p[i] == '0') ++i;
+    }
+    const std::size_t room = static_cast<std::size_t>(kMaxFastDigits - *wDigits);
+    const std::size_t end = n - i > room ? i + room : n;
+    *wDigits += static_cast<int>(end - i);
+    std::uint64_t v = *w;
+    for (; end - i >= 8; i += 8) v = v * 100000000u + EightDigitsValue(LoadEight(p + i));
+    for (; i < end; ++i) v = v * 10 + (p[i] - '0');
+    *w = v;
+    return i;
+}
+
+bool HasNonzeroDigit(const unsigned char* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; n - i >= 8; i += 8) {
+        if (LoadEight(p + i) != kEightZeros) return true;
+    }
+    for (; i < n; ++i) {
+        if (p[i] != '0') return true;
+    }
+    return false;
+}
 
 VARNITZ_NOINLINE ParseResult ParseGeneral(const unsigned char* s, std::size_t length, bool fast, ConversionPath* path) {
-    // Characters beyond `length` read as NUL, and a NUL continues nothing: scanning never goes past
-    // a NUL, so the NUL-terminated overload may pass the largest length.
+    // Characters beyond `length` read as NUL, and a NUL continues nothing.
     auto at = [s, length](std::size_t i) -> unsigned { return i < length ? s[i] : 0u; };
     if (path) *path = ConversionPath::kNoArithmetic;
 
@@ -241,44 +324,30 @@ VARNITZ_NOINLINE ParseResult ParseGeneral(const unsigned char* s, std::size_t le
         negative = at(pos) == '-';
         ++pos;
     }
-    // w gathers the first 19 significant digits; the integer digits after them are only counted,
-    // and any digit after them only checked for being nonzero. So V = (w + f) * 10^q with
-    // q = exponent + droppedInt - fracInW and 0 <= f < 1, f > 0 exactly when droppedNonzero.
-    std::uint64_t w = 0;
-    int wDigits = 0;             // significant digits in w
-    std::size_t droppedInt = 0;  // integer digits after the 19th significant one
-    std::size_t fracInW = 0;     // fraction digits gathered into w, leading zeros included
-    bool droppedNonzero = false;
-    unsigned d;
+    // The mantissa's two runs of digits, then w from them: the first 19 significant digits; the
+    // integer digits after them are only counted, and any digit after them only checked for being
+    // nonzero. So V = (w + f) * 10^q with q = exponent + droppedInt - fracInW and 0 <= f < 1,
+    // f > 0 exactly when droppedNonzero.
     const std::size_t intBegin = pos;
-    while ((d = at(pos) - '0') <= 9) {
-        if (wDigits < kMaxFastDigits) {
-            w = w * 10 + d;
-            wDigits += w != 0 ? 1 : 0;  // leading zeros are not significant
-        } else {
-            ++droppedInt;
-            droppedNonzero = droppedNonzero || d != 0;
-        }
-        ++pos;
-    }
+    pos = DigitRunEnd(s, length, pos);
     const std::size_t intLength = pos - intBegin;
     std::size_t fracBegin = pos;
     std::size_t fracLength = 0;
     if (at(pos) == '.') {
         fracBegin = ++pos;
-        while ((d = at(pos) - '0') <= 9) {
-            if (wDigits < kMaxFastDigits) {
-                w = w * 10 + d;
-                wDigits += w != 0 ? 1 : 0;
-                ++fracInW;
-            } else {
-                droppedNonzero = droppedNonzero || d != 0;
-            }
-            ++pos;
-        }
+        pos = DigitRunEnd(s, length, pos);
         fracLength = pos - fracBegin;
     }
     if (intLength == 0 && fracLength == 0) return {0.0, 0};  // no mantissa: +0, whatever the sign
+
+    std::uint64_t w = 0;
+    int wDigits = 0;  // significant digits in w
+    const std::size_t intInW = GatherDigits(s + intBegin, intLength, &w, &wDigits);
+    const std::size_t droppedInt = intLength - intInW;  // integer digits after the 19th significant one
+    // Fraction digits gathered into w, leading zeros included: none when the integer part filled w.
+    const std::size_t fracInW = droppedInt == 0 ? GatherDigits(s + fracBegin, fracLength, &w, &wDigits) : 0;
+    const bool droppedNonzero = HasNonzeroDigit(s + intBegin + intInW, droppedInt) ||
+                                HasNonzeroDigit(s + fracBegin + fracInW, fracLength - fracInW);
 
     std::int64_t exponent = 0;
     if (IsExponentLetter(at(pos))) {
@@ -288,6 +357,7 @@ VARNITZ_NOINLINE ParseResult ParseGeneral(const unsigned char* s, std::size_t le
             exponentNegative = at(p) == '-';
             ++p;
         }
+        unsigned d;
         if ((d = at(p) - '0') <= 9) {  // otherwise the letter is not part of the number
             do {
                 exponent = exponent < kExponentLimit / 10 ? exponent * 10 + d : kExponentLimit;
@@ -336,7 +406,7 @@ ParseResult ParseDecimal(const char* text, std::size_t length) {
 }
 
 double ParseDecimal(const char* text) {
-    return ParseDecimal(text, static_cast<std::size_t>(-1)).value;
+    return ParseDecimal(text, std::strlen(text)).value;
 }
 
 }  // namespace varnitz

@@ -21,6 +21,16 @@
 namespace varnitz {
 namespace detail {
 
+// Keeps a rarely taken path out of its caller, whose registers it would otherwise claim; and puts
+// a small step of the long-text scanner into it, which the compiler would call twice.
+#if defined(__GNUC__)
+#define VARNITZ_NOINLINE __attribute__((noinline))
+#define VARNITZ_INLINE inline __attribute__((always_inline))
+#else
+#define VARNITZ_NOINLINE
+#define VARNITZ_INLINE inline
+#endif
+
 namespace {
 
 // V = w * 10^q = wn * 5^q * 2^(q - lz) with wn = w * 2^lz >= 2^63. With the power's T and exponent
@@ -33,7 +43,7 @@ namespace {
 //
 // The power t = PowerOfFive(q) is made by the caller: a value cut after 19 digits tries both ends
 // of its interval with the one power.
-bool NearestBitsFromPower(std::uint64_t w, int q, const PowerOfFive128& t, std::uint64_t* bits) {
+VARNITZ_INLINE bool NearestBitsFromPower(std::uint64_t w, int q, const PowerOfFive128& t, std::uint64_t* bits) {
     const int lz = LeadingZeros64(w);
     const Uint192 p = Multiply64By128(w << lz, t.high, t.low);  // U = p.high * 2^64 + p.middle
     const int restBits = 10 + static_cast<int>(p.high >> 63);   // s - 64
@@ -70,12 +80,6 @@ bool ProductNearestBits(std::uint64_t w, int q, std::uint64_t* bits) {
 
 namespace {
 
-// Keeps a rarely taken path out of its caller, whose registers it would otherwise claim.
-#if defined(__GNUC__)
-#define VARNITZ_NOINLINE __attribute__((noinline))
-#else
-#define VARNITZ_NOINLINE
-#endif
 
 // The exact doubles 10^0 .. 10^22 (exact: 10^k = 5^k * 2^k with 5^22 < 2^53, so each product below
 // is exact and no text conversion is involved).
@@ -256,11 +260,18 @@ std::uint64_t LoadEight(const unsigned char* p) {
     return word;
 }
 
-// Every byte is a digit: then no byte is below '0' (subtracting 0x30 sets no top bit) and none
-// above '9' (adding 0x46 sets no top bit). The lowest byte that is no digit always shows, as no
-// byte below it carries or borrows.
-bool AreEightDigits(std::uint64_t word) {
-    return (((word + 0x4646464646464646u) | (word - kEightZeros)) & 0x8080808080808080u) == 0;
+// The top bit of every byte that is no digit: below '0' subtracting 0x30 sets it, above '9' adding
+// 0x46 does. Bytes above the lowest flagged one may be flagged wrongly by its carry or borrow; the
+// lowest one is always right, as no byte below it carries or borrows.
+std::uint64_t NonDigitFlags(std::uint64_t word) {
+    return ((word + 0x4646464646464646u) | (word - kEightZeros)) & 0x8080808080808080u;
+}
+
+// The word with its lowest `bytes` bytes (1 to 7) made '0': characters already read, so that the
+// word's last ones can be read on their own.
+std::uint64_t ZerosBelow(std::uint64_t word, std::size_t bytes) {
+    const std::uint64_t low = (std::uint64_t{1} << (8 * bytes)) - 1;
+    return (word & ~low) | (kEightZeros & low);
 }
 
 // The value of eight digit characters. Each step joins neighbours: 10 a + b in the even bytes gives
@@ -275,16 +286,29 @@ std::uint32_t EightDigitsValue(std::uint64_t word) {
     return static_cast<std::uint32_t>((outer + inner) >> 32);
 }
 
-// The end of the run of digits that starts at `pos` (`pos` itself when there is none).
-std::size_t DigitRunEnd(const unsigned char* s, std::size_t length, std::size_t pos) {
-    while (length - pos >= 8 && AreEightDigits(LoadEight(s + pos))) pos += 8;
+constexpr std::uint32_t kTenToThe[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
+// The end of the run of digits that starts at `pos` (`pos` itself when there is none). The last
+// characters of a text of eight or more are read in the word that ends with it.
+VARNITZ_INLINE std::size_t DigitRunEnd(const unsigned char* s, std::size_t length, std::size_t pos) {
+    while (length - pos >= 8) {
+        const std::uint64_t flags = NonDigitFlags(LoadEight(s + pos));
+        if (flags != 0) return pos + static_cast<std::size_t>(TrailingZeros64(flags) / 8);
+        pos += 8;
+    }
+    if (pos == length) return pos;
+    if (length >= 8) {
+        const std::size_t start = length - 8;
+        const std::uint64_t flags = NonDigitFlags(ZerosBelow(LoadEight(s + start), pos - start));
+        return flags == 0 ? length : start + static_cast<std::size_t>(TrailingZeros64(flags) / 8);
+    }
     while (pos < length && s[pos] - static_cast<unsigned>('0') <= 9) ++pos;
     return pos;
 }
 
-// Appends the digits of p[0, n) to w until w holds kMaxFastDigits significant digits; leading zeros
-// of w are skipped. Returns how many digits were taken, skipped zeros included.
-std::size_t GatherDigits(const unsigned char* p, std::size_t n, std::uint64_t* w, int* wDigits) {
+// Appends the digits of the run p[0, n) to w until w holds kMaxFastDigits significant digits;
+// leading zeros of w are skipped. Returns how many digits were taken, skipped zeros included.
+VARNITZ_INLINE std::size_t GatherDigits(const unsigned char* p, std::size_t n, std::uint64_t* w, int* wDigits) {
     std::size_t i = 0;
     if (*w == 0) {
         while (n - i >= 8 && LoadEight(p + i) == kEightZeros) i += 8;
@@ -295,16 +319,24 @@ std::size_t GatherDigits(const unsigned char* p, std::size_t n, std::uint64_t* w
     *wDigits += static_cast<int>(end - i);
     std::uint64_t v = *w;
     for (; end - i >= 8; i += 8) v = v * 100000000u + EightDigitsValue(LoadEight(p + i));
+    if (i < end && end >= 8) {
+        // The last 1 to 7 digits, in the word that ends with them: the run's earlier digits before them.
+        const std::size_t rest = end - i;
+        v = v * kTenToThe[rest] + EightDigitsValue(ZerosBelow(LoadEight(p + end - 8), 8 - rest));
+        i = end;
+    }
     for (; i < end; ++i) v = v * 10 + (p[i] - '0');
     *w = v;
     return i;
 }
 
-bool HasNonzeroDigit(const unsigned char* p, std::size_t n) {
+// Whether the run p[0, n) holds a digit other than 0.
+VARNITZ_INLINE bool HasNonzeroDigit(const unsigned char* p, std::size_t n) {
     std::size_t i = 0;
     for (; n - i >= 8; i += 8) {
         if (LoadEight(p + i) != kEightZeros) return true;
     }
+    if (i < n && n >= 8) return ZerosBelow(LoadEight(p + n - 8), 8 - (n - i)) != kEightZeros;
     for (; i < n; ++i) {
         if (p[i] != '0') return true;
     }

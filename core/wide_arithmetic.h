@@ -62,6 +62,20 @@ inline int LeadingZeros64(std::uint64_t v) {
 #endif
 }
 
+// v != 0.
+inline int TrailingZeros64(std::uint64_t v) {
+#if defined(__GNUC__)
+    return __builtin_ctzll(v);
+#else
+    int n = 0;
+    while ((v & 1) == 0) {
+        ++n;
+        v >>= 1;
+    }
+    return n;
+#endif
+}
+
 inline int BitLength64(std::uint64_t v) { return v == 0 ? 0 : 64 - LeadingZeros64(v); }
 
 // floor(a / b) for b > 0, also for negative a.

@@ -41,9 +41,13 @@ namespace {
 // and below it when R + 4 <= H (down). Otherwise V may lie on the midpoint (every exactly halfway
 // value lands here, whatever the tie rule would say) or on either side: undecided.
 //
-// The power t = PowerOfFive(q) is made by the caller: a value cut after 19 digits tries both ends
-// of its interval with the one power.
-VARNITZ_INLINE bool NearestBitsFromPower(std::uint64_t w, int q, const PowerOfFive128& t, std::uint64_t* bits) {
+// The power t = PowerOfFive(q) is made by the caller. A value cut after 19 digits lies anywhere in
+// [w, w + 1) * 10^q, which is below (U + 4 + D) * 2^(t + q - lz + 64) with D = 2^lz (T + 3) / 2^64
+// + 1 < 2^(65 + lz). `wholeCut`, when given, tells whether all of it rounds alike: so it does when
+// w rounds up (U + 4 + D stays far below the next midpoint, as 4 + D < H), and when
+// R + 4 + 2^(65 + lz) <= H. Otherwise the caller tries w + 1 as well.
+VARNITZ_INLINE bool NearestBitsFromPower(std::uint64_t w, int q, const PowerOfFive128& t, std::uint64_t* bits,
+                                         bool* wholeCut) {
     const int lz = LeadingZeros64(w);
     const Uint192 p = Multiply64By128(w << lz, t.high, t.low);  // U = p.high * 2^64 + p.middle
     const int restBits = 10 + static_cast<int>(p.high >> 63);   // s - 64
@@ -67,6 +71,12 @@ VARNITZ_INLINE bool NearestBitsFromPower(std::uint64_t w, int q, const PowerOfFi
     }
     if (field > 2046) return false;  // rounds to infinity: left to the exact path
     *bits = (static_cast<std::uint64_t>(field) << 52) | (m & kFractionMask);
+    if (wholeCut) {
+        // A cut w has 19 digits, so lz <= 4 and D < 2^69, far below H >= 2^73.
+        const std::uint64_t restEnd = restHigh + (std::uint64_t{2} << lz);  // R + 2^(65 + lz), its high word
+        *wholeCut = lz <= 4 && (up || restEnd < halfHigh - 1 ||
+                                (restEnd == halfHigh - 1 && p.middle <= ~std::uint64_t{0} - 3));
+    }
     return true;
 }
 
@@ -75,7 +85,7 @@ bool InPowerTable(int q) { return q >= kMinPowerOfFive && q <= kMaxPowerOfFive; 
 }  // namespace
 
 bool ProductNearestBits(std::uint64_t w, int q, std::uint64_t* bits) {
-    return InPowerTable(q) && NearestBitsFromPower(w, q, PowerOfFive(q), bits);
+    return InPowerTable(q) && NearestBitsFromPower(w, q, PowerOfFive(q), bits, nullptr);
 }
 
 namespace {
@@ -166,9 +176,11 @@ VARNITZ_NOINLINE std::uint64_t MagnitudeBits(const ScannedNumber& n, bool fast, 
         // (rounding is monotone).
         if (InPowerTable(q)) {
             const PowerOfFive128 t = PowerOfFive(q);
+            bool wholeCut;
             std::uint64_t upperBits;
-            if (NearestBitsFromPower(w, q, t, &bits) &&
-                (!n.droppedNonzero || (NearestBitsFromPower(w + 1, q, t, &upperBits) && upperBits == bits))) {
+            if (NearestBitsFromPower(w, q, t, &bits, &wholeCut) &&
+                (!n.droppedNonzero || wholeCut ||
+                 (NearestBitsFromPower(w + 1, q, t, &upperBits, nullptr) && upperBits == bits))) {
                 if (path) *path = ConversionPath::kProduct;
                 return bits;
             }
@@ -306,12 +318,22 @@ VARNITZ_INLINE std::size_t DigitRunEnd(const unsigned char* s, std::size_t lengt
     return pos;
 }
 
-// Appends the digits of the run p[0, n) to w until w holds kMaxFastDigits significant digits;
-// leading zeros of w are skipped. Returns how many digits were taken, skipped zeros included.
-VARNITZ_INLINE std::size_t GatherDigits(const unsigned char* p, std::size_t n, std::uint64_t* w, int* wDigits) {
+// Appends the digits of the run s[begin, begin + n) to w until w holds kMaxFastDigits significant
+// digits; leading zeros of w are skipped. Returns how many digits were taken, skipped zeros
+// included. The last one to seven digits are valued in the word that ends with them, the
+// characters before them made '0', when the text has eight characters up to there.
+VARNITZ_INLINE std::size_t GatherDigits(const unsigned char* s, std::size_t begin, std::size_t n, std::uint64_t* w,
+                                        int* wDigits) {
+    const unsigned char* p = s + begin;
     std::size_t i = 0;
     if (*w == 0) {
-        while (n - i >= 8 && LoadEight(p + i) == kEightZeros) i += 8;
+        for (; n - i >= 8; i += 8) {
+            const std::uint64_t notZero = LoadEight(p + i) ^ kEightZeros;
+            if (notZero != 0) {
+                i += static_cast<std::size_t>(TrailingZeros64(notZero) / 8);
+                break;
+            }
+        }
         while (i < n && p[i] == '0') ++i;
     }
     const std::size_t room = static_cast<std::size_t>(kMaxFastDigits - *wDigits);
@@ -319,8 +341,7 @@ VARNITZ_INLINE std::size_t GatherDigits(const unsigned char* p, std::size_t n, s
     *wDigits += static_cast<int>(end - i);
     std::uint64_t v = *w;
     for (; end - i >= 8; i += 8) v = v * 100000000u + EightDigitsValue(LoadEight(p + i));
-    if (i < end && end >= 8) {
-        // The last 1 to 7 digits, in the word that ends with them: the run's earlier digits before them.
+    if (i < end && begin + end >= 8) {
         const std::size_t rest = end - i;
         v = v * kTenToThe[rest] + EightDigitsValue(ZerosBelow(LoadEight(p + end - 8), 8 - rest));
         i = end;
@@ -330,13 +351,14 @@ VARNITZ_INLINE std::size_t GatherDigits(const unsigned char* p, std::size_t n, s
     return i;
 }
 
-// Whether the run p[0, n) holds a digit other than 0.
-VARNITZ_INLINE bool HasNonzeroDigit(const unsigned char* p, std::size_t n) {
+// Whether the run s[begin, begin + n) holds a digit other than 0.
+VARNITZ_INLINE bool HasNonzeroDigit(const unsigned char* s, std::size_t begin, std::size_t n) {
+    const unsigned char* p = s + begin;
     std::size_t i = 0;
     for (; n - i >= 8; i += 8) {
         if (LoadEight(p + i) != kEightZeros) return true;
     }
-    if (i < n && n >= 8) return ZerosBelow(LoadEight(p + n - 8), 8 - (n - i)) != kEightZeros;
+    if (i < n && begin + n >= 8) return ZerosBelow(LoadEight(p + n - 8), 8 - (n - i)) != kEightZeros;
     for (; i < n; ++i) {
         if (p[i] != '0') return true;
     }
@@ -374,12 +396,12 @@ VARNITZ_NOINLINE ParseResult ParseGeneral(const unsigned char* s, std::size_t le
 
     std::uint64_t w = 0;
     int wDigits = 0;  // significant digits in w
-    const std::size_t intInW = GatherDigits(s + intBegin, intLength, &w, &wDigits);
+    const std::size_t intInW = GatherDigits(s, intBegin, intLength, &w, &wDigits);
     const std::size_t droppedInt = intLength - intInW;  // integer digits after the 19th significant one
     // Fraction digits gathered into w, leading zeros included: none when the integer part filled w.
-    const std::size_t fracInW = droppedInt == 0 ? GatherDigits(s + fracBegin, fracLength, &w, &wDigits) : 0;
-    const bool droppedNonzero = HasNonzeroDigit(s + intBegin + intInW, droppedInt) ||
-                                HasNonzeroDigit(s + fracBegin + fracInW, fracLength - fracInW);
+    const std::size_t fracInW = droppedInt == 0 ? GatherDigits(s, fracBegin, fracLength, &w, &wDigits) : 0;
+    const bool droppedNonzero = HasNonzeroDigit(s, intBegin + intInW, droppedInt) ||
+                                HasNonzeroDigit(s, fracBegin + fracInW, fracLength - fracInW);
 
     std::int64_t exponent = 0;
     if (IsExponentLetter(at(pos))) {

@@ -21,13 +21,17 @@
 namespace varnitz {
 namespace detail {
 
-// Keeps a rarely taken path out of its caller, whose registers it would otherwise claim; and puts
-// a small step of the long-text scanner into it, which the compiler would call twice.
+// NOINLINE keeps a rarely taken path out of its caller, whose registers it would otherwise claim.
+// INLINE puts a small step of the long-text scanner into its caller, which the compiler would call
+// twice; not where the build asks for size (the shipped program), which types short texts.
 #if defined(__GNUC__)
 #define VARNITZ_NOINLINE __attribute__((noinline))
-#define VARNITZ_INLINE inline __attribute__((always_inline))
 #else
 #define VARNITZ_NOINLINE
+#endif
+#if defined(__GNUC__) && !defined(__OPTIMIZE_SIZE__)
+#define VARNITZ_INLINE inline __attribute__((always_inline))
+#else
 #define VARNITZ_INLINE inline
 #endif
 

@@ -42,8 +42,9 @@ struct ParseResult {
     std::size_t consumed;
 };
 
-// Reads at most `length` characters of `text`; a NUL byte also ends the number. Linear in the
-// number's length: digits after the first 800 significant ones are only scanned for a nonzero one.
+// Reads at most `length` characters of `text`, any of which it may read, so all of them must be
+// readable; a NUL byte also ends the number. Linear in the number's length: digits after the first
+// 800 significant ones are only scanned for a nonzero one.
 ParseResult ParseDecimal(const char* text, std::size_t length);
 
 // The same, for a NUL-terminated text.

@@ -114,13 +114,11 @@ bool IsExponentLetter(unsigned c) { return (c | 0x20) == 'e' || (c | 0x20) == 'd
 // Significant digits the fast paths gather into a 64-bit integer: 10^19 - 1 < 2^64.
 constexpr int kMaxFastDigits = 19;
 
-// The Clinger path needs each double operation rounded once, to double: not so on the x87 unit's
-// wider format (FLT_EVAL_METHOD 2), where those values take the product path instead.
-#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+// The Clinger path needs each double operation rounded once, to double. The x87 unit (FLT_EVAL_METHOD
+// 2) does that too at the 53-bit precision the program sets: its wider exponent range alone could
+// differ, through an overflow or a second rounding of a subnormal result, and the path's results
+// and intermediates are normal (at least 10^-22, below 2^53 * 10^22).
 #define VARNITZ_CLINGER_PATH 1
-#else
-#define VARNITZ_CLINGER_PATH 0
-#endif
 
 // What a scanner found: V = (w + f) * 10^q with 0 <= f < 1, f > 0 exactly when droppedNonzero, and
 // the digits themselves for the exact path: V = (integer digits, fraction digits) * 10^exponent.
@@ -151,8 +149,8 @@ int ClampToTable(std::int64_t q) {
 //    exact one is, as that power of two is a double and rounding is monotone.
 // Both are done as (w * 10^up) / 10^down with one of up, down 0: an exact operation and the one
 // that rounds, without a branch on the sign of q.
-// FLT_EVAL_METHOD == 0 guarantees the single rounding to double (not to the x87's wider format
-// first); the build also turns off contraction into fused operations.
+// Rounded once to double: on SSE2 and 64-bit targets by FLT_EVAL_METHOD == 0, on the x87 by its
+// 53-bit precision with normal results; the build also turns off contraction into fused operations.
 bool ClingerBits(std::uint64_t w, int q, std::uint64_t* bits) {
     if (w > kTwoTo53 || q < -22 || q > 22) return false;
     const int up = q > 0 ? q : 0;

@@ -2,14 +2,15 @@
 # Installs what is missing, builds everything and runs every test.
 #   scripts/test.sh            all stages
 #   scripts/test.sh native win64 ...   only these stages
-# Stages: native (unit tests), asan (the same under ASan and UBSan), win64 (the unit tests as
+# Stages: native (unit tests), asan (the same under ASan and UBSan), i686 (the same as 32-bit Linux
+# programs: the shipped build's x87 arithmetic, through QEMU), win64 (the unit tests as
 # Windows programs and the end-to-end suite, under wine64), release (the shipped 32-bit exe:
-# file checks, reproducibility, one start under 32-bit Wine), fuzz (each fuzz target for a while).
+# file checks, reproducibility, its unit tests and one start under 32-bit Wine), fuzz (each fuzz target for a while).
 set -eu
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 
-STAGES=${*:-native asan win64 release fuzz}
+STAGES=${*:-native asan i686 win64 release fuzz}
 JOBS=${JOBS:-2}
 
 "$ROOT/scripts/setup.sh"
@@ -32,6 +33,9 @@ for stage in $STAGES; do
         asan)
             section "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
             build_and_test linux-asan ;;
+        i686)
+            section "unit tests as 32-bit Linux programs: x87 arithmetic, through QEMU"
+            build_and_test linux-i686 ;;
         win64)
             section "Windows build under wine64: unit tests and end-to-end suite"
             build_and_test win64 ;;

@@ -7,7 +7,8 @@
 
 extern "C" {
 
-// Windows enters with the stack aligned to 4 bytes only; SSE spills need 16.
+// Windows enters with the stack aligned to 4 bytes only, GCC assumes 16: realigned here, so that
+// the doubles spilled to the stack keep their 8-byte alignment (the x87 loads them faster).
 __attribute__((force_align_arg_pointer, noreturn)) void WinMainCRTStartup() {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;

@@ -3,27 +3,17 @@
 #include <commctrl.h>
 
 #include "main_window.h"
+#include "varnitz/double_precision.h"
 
 namespace {
 
 constexpr int kProgramIconId = 1;  // icon group; LoadIconA picks the standard size from it
 
-// Arithmetic goes through SSE2, but whatever still runs on the x87 (the C runtime's maths, doubles
-// returned in st(0)) must round as the 64-bit and native builds do. The x87 state at start is the
-// loader's and the runtime's choice, so it is set here: 53-bit precision, round to nearest, every
-// exception masked so that a division by zero gives an infinity instead of a trap.
-void UseDoublePrecision() {
-#if defined(__i386__)
-    const unsigned short kDoubleControlWord = 0x027F;
-    __asm__ volatile("fldcw %0" : : "m"(kDoubleControlWord));
-#endif
-}
-
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     varnitz::gProgramInstance = instance;
-    UseDoublePrecision();
+    varnitz::UseDoublePrecision();  // before any arithmetic
 
     WNDCLASSEXA windowClass = {};
     windowClass.cbSize = sizeof windowClass;

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The shipped 32-bit Dorvel.exe and its ZIP: build both, check the file (resources, imports,
-# hardening), check the ZIP, check that two clean checkouts build the same bytes, and start the
-# program once under 32-bit Wine.
+# hardening, instruction set), check the ZIP, check that two clean checkouts build the same bytes,
+# and under 32-bit Wine run the unit tests built as the exe is and start the program once.
 set -eu
 cd "$(dirname "$0")/../.."
 export JOBS="${JOBS:-2}"
@@ -31,6 +31,10 @@ section "imports and hardening"
 tests/release/check_no_static_init.sh build/win32
 /usr/bin/python3 tests/release/check_imports.py "$exe"
 /usr/bin/python3 tests/release/test_check_imports.py
+
+section "instruction set: i686, no MMX or SSE"
+tests/release/check_i686.sh --self-test
+tests/release/check_i686.sh "$exe"
 
 section "release ZIP"
 # An independent reader, and the entries as a Windows user gets them.
@@ -66,8 +70,13 @@ echo "ZIP: Dorvel.exe and readme.txt, no extra fields, one date, text for Notepa
 section "reproducibility: two clean clones"
 tests/release/check_reproducible.sh "$exe" "$zip"
 
-section "one start under 32-bit Wine (QEMU)"
-tests/release/smoke_win32.sh "$exe"
+section "build: the unit tests as one 32-bit Windows program (win32-tests preset)"
+cmake --preset win32-tests >/dev/null
+cmake --build --preset win32-tests -j "$JOBS"
+cp build/win32-tests/tests/unit_tests.exe "$stage/"
+
+section "under 32-bit Wine (QEMU): the unit tests, then one start of the program"
+tests/release/smoke_win32.sh "$exe" "$stage/unit_tests.exe"
 
 section "summary"
 for file in "$exe" "$zip"; do

@@ -1,6 +1,8 @@
 #!/bin/sh
 # One start of the shipped 32-bit Dorvel.exe under 32-bit Wine, checked from outside:
-#   tests/release/smoke_win32.sh [path/to/Dorvel.exe]
+#   tests/release/smoke_win32.sh [path/to/Dorvel.exe [path/to/unit_tests.exe]]
+# With a second program (the unit tests built by the win32-tests preset), that runs first, in the
+# same prefix, and must pass.
 #
 # 32-bit Wine runs here only through QEMU user emulation (binfmt_misc, see scripts/setup.sh), so
 # one start takes about a minute. The prefix is a WoW64 one made by wine64: the driver
@@ -11,6 +13,11 @@ set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 exe=$(realpath "${1:-$root/build/win32/bin/Dorvel.exe}")
 [ -f "$exe" ] || { echo "smoke_win32: no $exe" >&2; exit 1; }
+unit_tests=
+if [ $# -ge 2 ]; then
+    unit_tests=$(realpath "$2")
+    [ -f "$unit_tests" ] || { echo "smoke_win32: no $unit_tests" >&2; exit 1; }
+fi
 
 started=$(date +%s)
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/varnitz"
@@ -69,6 +76,18 @@ if [ ! -f "$WINEPREFIX/.varnitz-ready" ]; then
     echo "prefix made in $(( $(date +%s) - started )) s"
 fi
 
+# Wine takes a program's path as a Windows path: drive Z: is the Unix root.
+winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+
+if [ -n "$unit_tests" ]; then
+    echo "running $unit_tests under 32-bit Wine (QEMU)"
+    if ! timeout 1800 "$wine64" "$(winpath "$unit_tests")"; then
+        echo "smoke_win32: the 32-bit unit tests FAILED after $(( $(date +%s) - started )) s" >&2
+        exit 1
+    fi
+    echo "32-bit unit tests passed after $(( $(date +%s) - started )) s"
+fi
+
 # A display of its own: Xvfb picks a free number and writes it when it is ready.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
@@ -81,8 +100,7 @@ until [ -s "$work/display" ]; do
 done
 export DISPLAY=":$(head -n 1 "$work/display")"
 
-# Wine takes the program's path as a Windows path: drive Z: is the Unix root.
-winexe="Z:$(printf '%s' "$exe" | tr / '\\')"
+winexe=$(winpath "$exe")
 echo "starting $exe under 32-bit Wine (QEMU) on display $DISPLAY"
 set +e
 timeout 1200 "$wine64" "$driver" "$winexe" 600

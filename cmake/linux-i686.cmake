@@ -1,0 +1,11 @@
+# core/ and form/ with their tests as 32-bit Linux programs: the shipped program's x87 arithmetic,
+# tested natively fast. The kernel here runs them through QEMU user emulation (binfmt_misc, see
+# scripts/setup.sh); a 32-bit kernel runs them directly.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(CMAKE_C_COMPILER gcc)
+set(CMAKE_CXX_COMPILER g++)
+set(CMAKE_C_FLAGS_INIT -m32)
+set(CMAKE_CXX_FLAGS_INIT -m32)
+set(CMAKE_EXE_LINKER_FLAGS_INIT -m32)
+set(CMAKE_SHARED_LINKER_FLAGS_INIT -m32)

@@ -10,14 +10,15 @@
 
 #include <gtest/gtest.h>
 
-#include "exact_reference.h"
+#include "digit_form.h"
+#include "reference/exact_number_text.h"
 #include "varnitz/number_text.h"
 
 namespace varnitz {
 namespace {
 
-using testref::Bits;
-using testref::FromBits;
+using reference::Bits;
+using reference::FromBits;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -93,7 +94,7 @@ TEST(FormatSixDigitsTable, WorkedTable) {
         EXPECT_EQ(form.length, static_cast<int>(std::strlen(c.digits))) << c.name;
         EXPECT_EQ(form.point, c.point) << c.name;
         EXPECT_EQ(form.negative, std::signbit(c.x)) << c.name;
-        EXPECT_EQ(testref::CheckSeventeenDigitForm(c.x, form), "") << c.name;
+        EXPECT_EQ(reference::CheckSeventeenDigitForm(c.x, AsReferenceForm(form)), "") << c.name;
         EXPECT_EQ(Format(c.x), c.text) << c.name;
     }
 }
@@ -216,7 +217,7 @@ TEST(SeventeenDigitForm, HalfwayTakesTheSmallerNeighbour) {
     for (const FormatCase& c : cases) {
         const SeventeenDigitForm form = MakeSeventeenDigitForm(c.x);
         bool halfway = false;
-        EXPECT_EQ(testref::CheckSeventeenDigitForm(c.x, form, &halfway), "") << c.name;
+        EXPECT_EQ(reference::CheckSeventeenDigitForm(c.x, AsReferenceForm(form), &halfway), "") << c.name;
         EXPECT_TRUE(halfway) << c.name;
         EXPECT_STREQ(form.digits, c.digits) << c.name;
         EXPECT_EQ(form.point, c.point) << c.name;

@@ -56,16 +56,11 @@ std::string Describe(const std::vector<HostEvent>& events, std::size_t i) {
     return line;
 }
 
-bool SameEvent(const HostEvent& a, const HostEvent& b) {
-    return a.kind == b.kind && a.field == b.field && a.text == b.text && a.depth == b.depth &&
-           a.capacity == b.capacity;
-}
-
 void Compare(StringHost& host, FormModel& model, int step) {
     std::vector<HostEvent>& got = host.Events();
     const std::vector<HostEvent>& expected = model.Expected();
     for (std::size_t i = 0; i < got.size() || i < expected.size(); ++i) {
-        VARNITZ_CHECK(i < got.size() && i < expected.size() && SameEvent(got[i], expected[i]),
+        VARNITZ_CHECK(i < got.size() && i < expected.size() && got[i] == expected[i],
                       "step %d, host call %zu: got %s, expected %s", step, i, Describe(got, i).c_str(),
                       Describe(expected, i).c_str());
     }

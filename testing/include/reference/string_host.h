@@ -25,6 +25,10 @@ struct HostEvent {
     int capacity;      // the buffer offered, for Text
 };
 
+inline bool operator==(const HostEvent& a, const HostEvent& b) {
+    return a.kind == b.kind && a.field == b.field && a.text == b.text && a.depth == b.depth && a.capacity == b.capacity;
+}
+
 class StringHost : public FieldAccess {
 public:
     explicit StringHost(bool reportsWrites = true, bool records = true) : reports_(reportsWrites), records_(records) {

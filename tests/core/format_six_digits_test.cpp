@@ -41,8 +41,9 @@ struct FormatCase {
     const char* text;
 };
 
-// The worked table: the 17-digit form (digits and point) and the text.
-TEST(FormatSixDigitsTable, WorkedTable) {
+// The 17-digit form (digits and point) and the text, for the values a reader checks first: the
+// examples of number_text.h, each side of every rounding and form boundary, the range ends.
+TEST(FormatSixDigitsTable, FormsAndTexts) {
     const double belowMillion = std::nextafter(1e6, 0.0);
     const std::vector<FormatCase> cases = {
         {"0", 0.0, "0", 0, "0"},
@@ -144,8 +145,10 @@ TEST(FormatSixDigitsTable, InfinitiesAndNans) {
 #endif
 }
 
-// The consequences listed after the steps, and the trailing zero rules of steps 8 and 9.
-TEST(FormatSixDigitsTable, Consequences) {
+// Texts that surprise a reader of the rules in number_text.h: the exponent form below 0.1 and from
+// 10^6 on, a value just below a power of ten that shows the larger power, and the zeros that steps
+// 8 and 9 of FormatSixDigits remove or keep.
+TEST(FormatSixDigitsTable, SurprisingTexts) {
     const std::vector<std::pair<double, const char*>> cases = {
         {0.05, "5.e-002"},
         {1650000.0, "1.65e+006"},

@@ -67,11 +67,11 @@ TEST(Formulas, ResultsBitForBit) {
         // Plain double range: the intermediate C * 1e-6 * U overflows although the energy would not.
         {"energy wide range",    Formula::Energy,    {1000000, 2e302},         kInf},
         // The order of operations is the definition. At each of these inputs every regrouping of
-        // its formula gives other bits: for the plate, a * b * eps * 8.854e-6 / d folded, the steps
-        // run left to right without the two products, d * 0.001, area * 1e-6, picofarads before
-        // the division, the sides in metres first, times 1000 / d; for the energy, U * U first,
-        // C / 1e6, C * 1e-6 * (U * U), 0.5 first and 1e-6 last; for the reactance, f * C first,
-        // C in farads first, 1e6 / (C * f * 6.28), / 1e6, 1 / (C * 1e-6) / (f * 6.28).
+        // its formula gives other bits: for the plate, a * b * eps * 8.854e-6 / d folded, the
+        // operations left to right without the two products, d * 0.001, area * 1e-6, picofarads
+        // before the division, the sides in metres first, times 1000 / d; for the energy, U * U
+        // first, C / 1e6, C * 1e-6 * (U * U), 0.5 first and 1e-6 last; for the reactance, f * C
+        // first, C in farads first, 1e6 / (C * f * 6.28), / 1e6, 1 / (C * 1e-6) / (f * 6.28).
         {"plate order",          Formula::Plate,     {3, 419, 1.31, 51},       433.2850213740458},
         {"plate order 2",        Formula::Plate,     {353, 302, 3.6, 83},      21761.897358888888},
         {"energy order",         Formula::Energy,    {1878, 244.1},            430.4561921999999},

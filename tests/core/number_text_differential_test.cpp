@@ -36,11 +36,6 @@ namespace {
 using reference::Bits;
 using reference::FromBits;
 
-#if defined(VARNITZ_LONG_TESTS)
-constexpr int kScale = 20;
-#else
-constexpr int kScale = 1;
-#endif
 
 #if defined(_WIN32)
 constexpr bool kWindows = true;
@@ -48,7 +43,7 @@ constexpr bool kWindows = true;
 constexpr bool kWindows = false;
 #endif
 
-int CaseCount(int native, int windows) { return (kWindows ? windows : native) * kScale; }
+int CaseCount(int native, int windows) { return (kWindows ? windows : native) * reference::kCaseScale; }
 
 std::uint64_t Seed(std::uint64_t salt) { return reference::TestSeed(0x5EEDC0DE2024ull, salt); }
 

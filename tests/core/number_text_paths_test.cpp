@@ -33,13 +33,8 @@ using reference::Bits;
 using reference::FromBits;
 using reference::Natural;
 
-#if defined(VARNITZ_LONG_TESTS)
-constexpr int kScale = 20;
-#else
-constexpr int kScale = 1;
-#endif
 
-int Cases(int count) { return count * kScale; }
+int Cases(int count) { return count * reference::kCaseScale; }
 
 std::uint64_t Seed(std::uint64_t salt) { return reference::TestSeed(0xFA57BA7Du, salt); }
 

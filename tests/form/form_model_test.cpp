@@ -20,11 +20,7 @@ using reference::FormModel;
 using reference::HostEvent;
 using reference::StringHost;
 
-#if defined(VARNITZ_LONG_TESTS)
-constexpr int kRuns = 4000;
-#else
-constexpr int kRuns = 1000;
-#endif
+const int kRuns = 1000 * reference::kCaseScale;
 constexpr int kActions = 40;
 
 void ExpectSame(StringHost& host, FormModel& model, int run, int action) {

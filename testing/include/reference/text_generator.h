@@ -10,6 +10,14 @@
 namespace varnitz {
 namespace reference {
 
+// How many times more cases the seeded tests run: twenty in a build with VARNITZ_LONG_TESTS (a
+// compile definition of the test programs, set by the CMake option of that name).
+#if defined(VARNITZ_LONG_TESTS)
+constexpr int kCaseScale = 20;
+#else
+constexpr int kCaseScale = 1;
+#endif
+
 // The seed of a test: `base` unless VARNITZ_TEST_SEED in the environment replaces it, mixed with
 // `salt` so that the tests of one file draw different sequences.
 std::uint64_t TestSeed(std::uint64_t base, std::uint64_t salt);

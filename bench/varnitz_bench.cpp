@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include "reference/string_host.h"
 #include "varnitz/form.h"
 #include "varnitz/formulas.h"
 #include "varnitz/materials.h"
@@ -28,6 +29,7 @@
 namespace {
 
 using namespace varnitz;
+using reference::StringHost;
 
 // splitmix64: the same sequence with every compiler and library, which <random>'s
 // distributions do not promise.
@@ -212,36 +214,7 @@ void CheckParsersAgree(const char* setName, const std::vector<std::string>& text
 
 // The keystroke's host: the eleven texts as strings and, like an edit control, a report of every
 // write before it returns. Nothing is recorded, so the form's own work dominates.
-class BenchHost final : public FieldAccess {
-public:
-    BenchHost() {
-        for (int i = 0; i < kFieldCount; ++i) {
-            const char* start = kFieldTable[i].startText;
-            texts_[i] = start ? start : "";
-        }
-        texts_[MaterialList] = DielectricTable[kDefaultMaterialIndex].name;
-    }
-
-    void Attach(FormController* form) { form_ = form; }
-    std::string& Text(FieldId field) { return texts_[field]; }
-
-    int FieldTextLength(FieldId field) override { return static_cast<int>(texts_[field].size()); }
-    void FieldText(FieldId field, char* buffer, int capacity) override {
-        if (capacity <= 0) return;
-        const std::string& text = texts_[field];
-        const std::size_t n = std::min(text.size(), static_cast<std::size_t>(capacity - 1));
-        std::memcpy(buffer, text.data(), n);
-        buffer[n] = '\0';
-    }
-    void SetFieldText(FieldId field, const char* text) override {
-        texts_[field] = text;
-        if (form_) form_->OnFieldUpdated(field);
-    }
-
-private:
-    std::string texts_[kFieldCount];
-    FormController* form_ = nullptr;
-};
+StringHost KeystrokeHost() { return StringHost(/*reportsWrites=*/true, /*records=*/false); }
 
 // What a user types into the capacitance field, one keystroke after another; never empty, so that
 // both rules run on every keystroke.
@@ -251,7 +224,7 @@ constexpr const char* kTypedCapacitance[] = {
 constexpr int kTypedCount = sizeof kTypedCapacitance / sizeof kTypedCapacitance[0];
 
 void CheckKeystroke() {
-    BenchHost host;
+    StringHost host = KeystrokeHost();
     FormController form(host);
     host.Attach(&form);
     host.Text(CapacitanceField) = "3.3";
@@ -323,7 +296,7 @@ void BM_ToChars(benchmark::State& state, const std::vector<double>* values) {
 }
 
 void BM_Keystroke(benchmark::State& state) {
-    BenchHost host;
+    StringHost host = KeystrokeHost();
     FormController form(host);
     host.Attach(&form);
     int next = 0;

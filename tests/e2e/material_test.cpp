@@ -129,8 +129,8 @@ TEST_F(Materials, F4ArrowsAndEnterInTheOpenedList) {
     ExpectMaterial(app, 13);
 }
 
-// Worked values of the material table with the plate: water, barium
-// metatitanate, then glass again over a permittivity typed by hand in between.
+// The plate with three materials of the table: water, barium metatitanate, then glass again over
+// a permittivity typed by hand in between.
 TEST_F(Materials, GlassRestoresItsValueAfterOthersAndTypedText) {
     SelectByMouse(app, 13);
     ExpectMaterial(app, 13);

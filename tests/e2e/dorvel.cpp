@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -285,6 +286,80 @@ struct PendingExit {
 std::vector<PendingExit> g_pendingExits;
 
 }  // namespace
+
+namespace {
+
+struct ProcessWindows {
+    DWORD processId;
+    int count;
+    bool visible;
+};
+
+BOOL CALLBACK CountProcessWindows(HWND hwnd, LPARAM param) {
+    auto* windows = reinterpret_cast<ProcessWindows*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == windows->processId) {
+        ++windows->count;
+        windows->visible = windows->visible || IsWindowVisible(hwnd);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+// The probe is loaded by a thread of the driver's making in the suspended program, which runs the
+// loader's start-up of the process first; only then does the program's own thread start.
+bool RunWithClassTaken(ClassTakenRun* run, DWORD timeoutMs, std::string* error) {
+    SetEnvironmentVariableA(kProbeEnvironmentName, nullptr);
+    SetEnvironmentVariableA(kProbeTakeClassName, "1");
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::string commandLine = "\"" + g_dorvelPath + "\"";
+    const BOOL created = CreateProcessA(g_dorvelPath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                                        nullptr, nullptr, &startup, &process);
+    SetEnvironmentVariableA(kProbeTakeClassName, nullptr);
+    if (!created) {
+        *error = "CreateProcess failed, error " + std::to_string(GetLastError());
+        return false;
+    }
+    bool loaded = false;
+    const SIZE_T pathSize = g_probePath.size() + 1;
+    void* remotePath = VirtualAllocEx(process.hProcess, nullptr, pathSize, MEM_COMMIT, PAGE_READWRITE);
+    auto loadLibrary = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryA")));
+    if (remotePath && WriteProcessMemory(process.hProcess, remotePath, g_probePath.c_str(), pathSize, nullptr)) {
+        HANDLE thread = CreateRemoteThread(process.hProcess, nullptr, 0, loadLibrary, remotePath, 0, nullptr);
+        if (thread) {
+            DWORD module = 0;
+            loaded = WaitForSingleObject(thread, kStartTimeoutMs) == WAIT_OBJECT_0 && GetExitCodeThread(thread, &module) &&
+                     module != 0;
+            CloseHandle(thread);
+        }
+    }
+    if (!loaded) {
+        *error = "the probe could not be loaded into the suspended program";
+        TerminateProcess(process.hProcess, 1);
+    } else {
+        ResumeThread(process.hThread);
+        const DWORD started = GetTickCount();
+        while (WaitForSingleObject(process.hProcess, 1) == WAIT_TIMEOUT && GetTickCount() - started < timeoutMs) {
+            ProcessWindows windows{process.dwProcessId, 0, false};
+            EnumWindows(CountProcessWindows, reinterpret_cast<LPARAM>(&windows));
+            run->windowsSeen = std::max(run->windowsSeen, windows.count);
+            run->visibleSeen = run->visibleSeen || windows.visible;
+        }
+        if (WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0) {
+            GetExitCodeProcess(process.hProcess, &run->exitCode);
+        } else {
+            TerminateProcess(process.hProcess, 1);
+        }
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return loaded;
+}
 
 void Finish(Dorvel& app, const char* testName) {
     ReleaseProbe(app);
@@ -591,6 +666,13 @@ ProbeObjects CountObjects(const Dorvel& app) {
 void MakeObjects(const Dorvel& app, int count) { Query(app, ProbeMakeObjects, count); }
 void FreeObjects(const Dorvel& app) { Query(app, ProbeFreeObjects); }
 int PaintCount(const Dorvel& app) { return app.probe ? static_cast<int>(app.probe->paints) : 0; }
+
+void ClassIcons(const Dorvel& app, ProbeIcon* large, ProbeIcon* small) {
+    Query(app, ProbeDrawClassIcons, reinterpret_cast<LPARAM>(app.main));
+    if (!app.probe) return;
+    *large = app.probe->classIcons[0];
+    *small = app.probe->classIcons[1];
+}
 
 SIZE_T PrivateBytes(const Dorvel& app) {
     PROCESS_MEMORY_COUNTERS counters{};

@@ -79,6 +79,15 @@ const std::string& DorvelPath();
 bool Start(Dorvel& app, const StartOptions& options, std::string* error);
 // Closes the window by WM_CLOSE unless already gone; the exit code is checked later (see e2e_main).
 void Finish(Dorvel& app, const char* testName);
+// Starts the program with the probe loaded before its first instruction and the main window's
+// class name already taken in it; watches for a window of the program until the program ends or
+// the timeout passes. The exit code, or STILL_ACTIVE (the program was ended then).
+struct ClassTakenRun {
+    DWORD exitCode = STILL_ACTIVE;
+    int windowsSeen = 0;  // top-level windows of the program, visible or not, but the probe's own none
+    bool visibleSeen = false;
+};
+bool RunWithClassTaken(ClassTakenRun* run, DWORD timeoutMs, std::string* error);
 // Waits for the process to end; its exit code, or STILL_ACTIVE after the timeout.
 DWORD WaitForExit(Dorvel& app, DWORD timeoutMs);
 // Waits for every program closed by Finish and fails for each that did not end with exit code 0.
@@ -139,6 +148,8 @@ ProbeObjects CountObjects(const Dorvel& app);
 void MakeObjects(const Dorvel& app, int count);  // `count` more of each kind, kept by the probe
 void FreeObjects(const Dorvel& app);
 int PaintCount(const Dorvel& app);
+// The main window's class icons, large and small, drawn inside the program at their own sizes.
+void ClassIcons(const Dorvel& app, ProbeIcon* large, ProbeIcon* small);
 // The program's private memory in bytes: GetProcessMemoryInfo's PagefileUsage, the commit charge
 // (Windows gives the same as PrivateUsage). Wine leaves PrivateUsage 0 and fills this one with the
 // resident anonymous memory of the Unix process: RssAnon and VmSwap of /proc/<pid>/status.

@@ -4,6 +4,10 @@
 // capacitance; a marker in both before each step shows that they were written again.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "fixture.h"
 
 namespace e2e {
@@ -93,7 +97,11 @@ constexpr KeyStep kKeySteps[] = {
     {"LetterGetinax",             0,        L'Г',   1},
 };
 
-TEST_F(Materials, KeyboardInTheClosedList) {
+// Inside the program: each key that changes the selection makes exactly one recalculation, one
+// write of the permittivity and one of the plate capacitance, after one CBN_SELCHANGE.
+using ProbedMaterials = ProbedDorvelTest;
+
+TEST_F(ProbedMaterials, KeyboardInTheClosedList) {
     HWND list = app.fields[Material];
     // A click opens the list and gives it the focus; Escape closes it again without a change.
     RECT closed{};
@@ -108,6 +116,7 @@ TEST_F(Materials, KeyboardInTheClosedList) {
     for (const KeyStep& step : kKeySteps) {
         SCOPED_TRACE(step.name);
         MarkMaterialOutputs(app);
+        const int from = ProbeCount(app);
         if (step.key) {
             Key(app, list, step.key);
         } else {
@@ -116,6 +125,19 @@ TEST_F(Materials, KeyboardInTheClosedList) {
         }
         EXPECT_EQ(DroppedList(app), nullptr) << "the list opened";
         ExpectMaterial(app, step.selection);
+        int selectionChanges = 0;
+        std::vector<std::pair<HWND, std::string>> written;
+        for (const ProbeEvent& e : ProbeEvents(app, from)) {
+            if (e.kind == ProbeCommand && HIWORD(e.wParam) == CBN_SELCHANGE) ++selectionChanges;
+            // The markers' own writes may be recorded just after their send returned.
+            if (e.kind == ProbeSetText && std::string(e.text) != kKept) written.emplace_back(reinterpret_cast<HWND>(e.hwnd), e.text);
+        }
+        EXPECT_EQ(selectionChanges, 1);
+        const std::vector<std::pair<HWND, std::string>> once = {
+            {app.fields[Permittivity], kMaterialResults[step.selection].permittivity},
+            {app.fields[PlateCapacitance], kMaterialResults[step.selection].plate},
+        };
+        EXPECT_EQ(written, once) << "writes of this step";
     }
 }
 

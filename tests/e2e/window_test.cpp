@@ -193,5 +193,16 @@ TEST(SecondInstance, HasAWindowOfItsOwn) {
     Finish(first, "HasAWindowOfItsOwn/first");
 }
 
+// The class name is taken in the program before its own code runs: its registration fails, and it
+// ends at once with exit code 0, without any window.
+TEST(ClassRegistration, FailureEndsTheProgramWithExitCodeZeroAndNoWindow) {
+    ClassTakenRun run;
+    std::string error;
+    ASSERT_TRUE(RunWithClassTaken(&run, kExitTimeoutMs, &error)) << error;
+    EXPECT_EQ(run.exitCode, 0u) << (run.exitCode == STILL_ACTIVE ? "still running after 15 s" : "exit code");
+    EXPECT_EQ(run.windowsSeen, 0) << "windows of the program";
+    EXPECT_FALSE(run.visibleSeen) << "a window was shown";
+}
+
 }  // namespace
 }  // namespace e2e

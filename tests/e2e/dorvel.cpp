@@ -59,6 +59,35 @@ const char* const kMaterialNames[kMaterialCount] = {
     "Бумага промасл.", "Мрамор", "Аммиак", "Стеклотекстолит", "Полистирол", "Поливинилхлорид",
 };
 
+// The permittivity each entry writes, and the plate capacitance with a = b = 100, d = 4.5.
+const MaterialResult kMaterialResults[kMaterialCount] = {
+    // permittivity  plate        index  name
+    {"2",            "39.3511"},  // 0   Сухая бумага
+    {"5",            "98.3778"},  // 1   Гетинакс
+    {"2.4",          "47.2213"},  // 2   Каучук
+    {"3.5",          "68.8644"},  // 3   Кварц
+    {"100",          "1967.56"},  // 4   Конд.керамика
+    {"2000",         "39351.1"},  // 5   Метатитанат бария
+    {"2",            "39.3511"},  // 6   Парафин
+    {"3.5",          "68.8644"},  // 7   Оргстекло
+    {"500",          "9837.78"},  // 8   Сегнетова соль
+    {"5.7",          "112.151"},  // 9   Слюда
+    {"5",            "98.3778"},  // 10  Стекло
+    {"2.3",          "45.2538"},  // 11  Полиэтилен
+    {"4.5",          "88.54"},    // 12  Фарфор
+    {"81",           "1593.72"},  // 13  Вода дисц.
+    {"2.2",          "43.2862"},  // 14  Масло трансф.
+    {"4.6",          "90.5076"},  // 15  Масло кастор.
+    {"27",           "531.24"},   // 16  Спирт этиловый
+    {"2",            "39.3511"},  // 17  Фторопласт
+    {"4",            "78.7022"},  // 18  Бумага промасл.
+    {"8",            "157.404"},  // 19  Мрамор
+    {"16",           "314.809"},  // 20  Аммиак
+    {"5.5",          "108.216"},  // 21  Стеклотекстолит
+    {"3",            "59.0267"},  // 22  Полистирол
+    {"2.9",          "57.0591"},  // 23  Поливинилхлорид
+};
+
 const char* FieldName(int field) {
     static const char* const kNames[kFieldCount] = {
         "Voltage", "Capacitance", "Frequency", "Energy", "Reactance", "SideA",
@@ -257,14 +286,14 @@ bool Start(Dorvel& app, const StartOptions& options, std::string* error) {
             *error = "the program ended before showing its window";
             return false;
         }
-        if (GetTickCount() - started > kStartTimeoutMs) {
+        if (GetTickCount() - started > options.startTimeoutMs) {
             *error = "no visible window of class Dorvel_main_window";
             return false;
         }
         Sleep(1);
     }
     // A window that is never shown is complete once the program waits for input.
-    if (hidden) WaitForInputIdle(app.process.hProcess, kStartTimeoutMs);
+    if (hidden) WaitForInputIdle(app.process.hProcess, options.startTimeoutMs);
     for (HWND child = GetWindow(app.main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         if (app.controlCount < kControlCount) app.controls[app.controlCount] = child;
         ++app.controlCount;
@@ -273,7 +302,7 @@ bool Start(Dorvel& app, const StartOptions& options, std::string* error) {
     for (int field : {Energy, Reactance, PlateCapacitance}) {
         if (app.fields[field]) app.firstSeenTexts[field] = Text(app.fields[field]);
     }
-    WaitForInputIdle(app.process.hProcess, kStartTimeoutMs);
+    WaitForInputIdle(app.process.hProcess, options.startTimeoutMs);
     return true;
 }
 
@@ -378,11 +407,12 @@ void Finish(Dorvel& app, const char* testName) {
 void CheckPendingExits() {
     for (const PendingExit& pending : g_pendingExits) {
         DWORD code = STILL_ACTIVE;
-        if (WaitForSingleObject(pending.process, 15000) == WAIT_OBJECT_0) {
+        // Long enough for a 32-bit program under QEMU; a program that ends at all ends well within it.
+        if (WaitForSingleObject(pending.process, 60000) == WAIT_OBJECT_0) {
             GetExitCodeProcess(pending.process, &code);
         }
         if (code == STILL_ACTIVE) {
-            ADD_FAILURE() << pending.test << ": the program did not end within 15 s of WM_CLOSE";
+            ADD_FAILURE() << pending.test << ": the program did not end within 60 s of WM_CLOSE";
             TerminateProcess(pending.process, 1);
         } else if (code != 0) {
             ADD_FAILURE() << pending.test << ": the program ended with exit code " << code << ", not 0";

@@ -45,6 +45,13 @@ constexpr int kMaterialCount = 24;
 constexpr int kDefaultMaterial = 10;
 extern const char* const kMaterialNames[kMaterialCount];
 
+// The permittivity each entry writes, and the plate capacitance with a = b = 100, d = 4.5.
+struct MaterialResult {
+    const char* permittivity;
+    const char* plate;
+};
+extern const MaterialResult kMaterialResults[kMaterialCount];
+
 const char* FieldName(int field);
 
 // Every message to the program waits at most this long: a hung program fails the test, not the run.
@@ -69,6 +76,7 @@ struct Dorvel {
 struct StartOptions {
     bool probe = false;         // the probe hooked into the program's thread before it runs at all
     int showCommand = -1;       // -1: none given, the system's default
+    DWORD startTimeoutMs = 20000;  // until the window is visible and the program waits for input
 };
 
 void SetDorvelPath(const std::string& path);

@@ -71,13 +71,12 @@ TEST_F(Layout, ChildrenFollowTheControlTableInCreationOrder) {
     }
 }
 
-// The picture is painted at client (175, 190), 240 by 250, over the lower frame (#17) alone.
+// The picture is painted over the lower frame (#17) alone.
 TEST_F(Layout, NoControlButTheLowerFrameOverlapsThePicture) {
-    const RECT picture{175, 190, 175 + 240, 190 + 250};
     for (int i = 0; i < kControlCount; ++i) {
         const RECT r = ClientRectIn(app.controls[i], app.main);
         RECT overlap{};
-        const bool overlaps = IntersectRect(&overlap, &r, &picture) != FALSE;
+        const bool overlaps = IntersectRect(&overlap, &r, &kPictureRect) != FALSE;
         EXPECT_EQ(overlaps, i == 16) << "control #" << i + 1 << " " << Describe(app.controls[i], app.main);
     }
 }

@@ -102,6 +102,7 @@ constexpr DWORD kStartTimeoutMs = 20000;
 constexpr DWORD kSyncTimeoutMs = 30000;  // long enough for a long pasted text
 
 std::string g_dorvelPath;
+UINT g_messageTimeoutMs = kMessageTimeoutMs;
 std::string g_probePath;
 std::string g_artifactDirectory = ".";
 HMODULE g_probe;
@@ -241,6 +242,8 @@ BOOL CALLBACK FindDroppedList(HWND hwnd, LPARAM param) {
 }  // namespace
 
 void SetDorvelPath(const std::string& path) { g_dorvelPath = path; }
+UINT MessageTimeoutMs() { return g_messageTimeoutMs; }
+void SetMessageTimeoutMs(UINT timeoutMs) { g_messageTimeoutMs = timeoutMs; }
 void SetProbePath(const std::string& path) { g_probePath = path; }
 const std::string& DorvelPath() { return g_dorvelPath; }
 const std::string& ArtifactDirectory() { return g_artifactDirectory; }

@@ -56,6 +56,10 @@ const char* FieldName(int field);
 
 // Every message to the program waits at most this long: a hung program fails the test, not the run.
 constexpr UINT kMessageTimeoutMs = 5000;
+// The helpers below wait this long by default, unless the driver was told to wait longer for a
+// program that runs under emulation (--message-timeout-ms).
+UINT MessageTimeoutMs();
+void SetMessageTimeoutMs(UINT timeoutMs);
 // Except where a field holds a very long text, which an edit control takes its time to lay out.
 constexpr UINT kLongTextTimeoutMs = 60000;
 
@@ -103,13 +107,13 @@ void CheckPendingExits();
 
 // Window messages with a timeout. The W form is used where a text comes back through a pointer that
 // the system copies between the processes in Unicode (list entries).
-LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs = kMessageTimeoutMs);
-LRESULT SendW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs = kMessageTimeoutMs);
+LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs = MessageTimeoutMs());
+LRESULT SendW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs = MessageTimeoutMs());
 void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-std::string Text(HWND hwnd, UINT timeoutMs = kMessageTimeoutMs);  // WM_GETTEXT, Windows-1251
+std::string Text(HWND hwnd, UINT timeoutMs = MessageTimeoutMs());  // WM_GETTEXT, Windows-1251
 // WM_SETTEXT: triggers the field's rules like any change of its text.
-void SetText(HWND hwnd, const std::string& text, UINT timeoutMs = kMessageTimeoutMs);
+void SetText(HWND hwnd, const std::string& text, UINT timeoutMs = MessageTimeoutMs());
 std::string Text(const Dorvel& app, Field field);
 int TextLimit(HWND edit);                        // EM_GETLIMITTEXT: the most the user can type or paste
 std::string ClassOf(HWND hwnd);
@@ -120,7 +124,7 @@ void Sync(const Dorvel& app);
 // The same through the probe in one round and without polling: a marker posted behind the rest is
 // reported when the program takes it. A key press posted here must make no character, since
 // TranslateMessage would post that behind the marker. False when not seen within the timeout.
-bool WaitForPosted(Dorvel& app, DWORD timeoutMs = kMessageTimeoutMs);
+bool WaitForPosted(Dorvel& app, DWORD timeoutMs = MessageTimeoutMs());
 
 // Keyboard and mouse, posted to the control as the system would deliver them.
 void Click(const Dorvel& app, HWND hwnd, int x, int y);

@@ -160,6 +160,7 @@ protected:
         return options;
     }
 
+    double started = NowMs();
     FormModel model;
     EditModel edits[kFieldCount];
     Field focused = Voltage;
@@ -184,7 +185,10 @@ protected:
 
     // After every action: the field acted on, the selection, every result and the permittivity.
     void Check(int field) {
-        ++actions;
+        if (++actions % 250 == 0) {
+            std::printf("    %d actions, %.0f s\n", actions, (NowMs() - started) / 1000);
+            std::fflush(stdout);
+        }
         if (field >= 0 && field != Permittivity) {
             const std::string shown = Text(app.fields[field], kLongTextTimeoutMs);
             if (shown != model.texts[field]) {
@@ -316,7 +320,7 @@ protected:
 };
 
 TEST_F(Session, EveryActionMatchesTheReference) {
-    const double started = NowMs();
+    started = NowMs();
     Begin();
     Check(-1);
 

@@ -69,6 +69,9 @@ tests/release/check_reproducible.sh "$exe" "$zip"
 section "one start under 32-bit Wine (QEMU)"
 tests/release/smoke_win32.sh "$exe"
 
+section "one long session under 32-bit Wine (QEMU), judged by the reference"
+tests/release/session_win32.sh "$exe"
+
 section "summary"
 for file in "$exe" "$zip"; do
     printf '%-16s %8s bytes  sha256 %s\n' "$(basename "$file")" "$(wc -c <"$file")" \

@@ -28,7 +28,7 @@ mkdir -p "$artifacts"
 echo "session_win32: $exe under 32-bit Wine (QEMU) on display $DISPLAY"
 set +e
 timeout -k 10 900 "$WINE64" "$driver" "--dorvel=$(wine_session_winpath "$exe")" \
-    "--artifacts=$(wine_session_winpath "$artifacts")" --gtest_filter='Session*'
+    "--artifacts=$(wine_session_winpath "$artifacts")" --message-timeout-ms=120000 --gtest_filter='Session*'
 result=$?
 set -e
 elapsed=$(( $(date +%s) - started ))

@@ -21,6 +21,7 @@ WINE_SESSION_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/varnitz"
 
 wine_session_xvfb_pid=
 wine_session_exclusive=0
+wine_session_owner=  # set once this session holds the e2e prefix alone
 
 # wine_session_prefix <wow64|e2e>: takes the prefix's lock on descriptor 9 (shared for wow64,
 # exclusive for e2e) and keeps it until the script ends; boots the prefix first if it is not ready.
@@ -55,6 +56,7 @@ wine_session_prefix() {
     fi
     if [ "$wine_session_exclusive" = 1 ]; then
         flock -x -w 900 9 || { echo "another run holds $WINEPREFIX" >&2; return 1; }
+        wine_session_owner=1
     else
         flock -s 9
     fi
@@ -102,7 +104,7 @@ wine_session_winpath() {
 # The EXIT trap. In the e2e prefix everything belongs to this run: the server is ended. The wow64
 # prefix is shared, so its server is left to end by itself once its last program is gone.
 wine_session_cleanup() {
-    if [ "$wine_session_exclusive" = 1 ] && [ -n "${WINEPREFIX:-}" ]; then
+    if [ -n "$wine_session_owner" ]; then
         "$WINESERVER" -k 2>/dev/null
         timeout 60 "$WINESERVER" -w 2>/dev/null
     fi

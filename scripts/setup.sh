@@ -13,7 +13,7 @@ PACKAGES="
 cmake ninja-build make g++ g++-multilib clang-14 libclang-rt-14-dev
 googletest libgtest-dev libgmock-dev libbenchmark-dev
 g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64
-wine64 wine32:i386 qemu-user-static
+wine64 wine32:i386 qemu-user-static fonts-wine
 xvfb imagemagick x11-utils locales
 python3 python3-pefile zip unzip file
 "

@@ -78,6 +78,9 @@ cp build/win32-tests/tests/unit_tests.exe "$stage/"
 section "under 32-bit Wine (QEMU): the unit tests, then one start of the program"
 tests/release/smoke_win32.sh "$exe" "$stage/unit_tests.exe"
 
+section "one long session under 32-bit Wine (QEMU), judged by the reference"
+tests/release/session_win32.sh "$exe"
+
 section "summary"
 for file in "$exe" "$zip"; do
     printf '%-16s %8s bytes  sha256 %s\n' "$(basename "$file")" "$(wc -c <"$file")" \

@@ -180,7 +180,7 @@ public:
             if (Below(20) != 0) t.Add(std::to_string(Below(range)));
         }
         switch (Below(12)) {
-            case 0: t.utf8 += "мкФ"; t.cp1251 += "\xEC\xEA\xD4"; break;
+            case 0: t.utf8 += "\xD0\xBC\xD0\xBA\xD0\xA4"; t.cp1251 += "\xEC\xEA\xD4"; break;  // "мкФ"
             case 1: t.utf8 += "\xE2\x9C\x93"; t.cp1251 += "?"; break;  // a check mark: not in Windows-1251
             case 2: t.Add(Below(2) ? "x" : ",5"); break;
             default: break;

@@ -111,8 +111,8 @@ def main():
         caption = html.escape(text(c["text"]) or "")
         if c["class"] == "Button" and (c["style"] & TYPE_MASK) == BS_GROUPBOX:
             side = " right" if c["style"] & BS_RIGHT else ""
-            parts.append((0, i, f'<div class="frame{side}" role="group" aria-labelledby="c{i}" {box}>'
-                                f'<span id="c{i}">{caption}</span></div>'))
+            parts.append((0, i, f'<div id="c{i}" class="frame{side}" role="group" aria-labelledby="c{i}t" {box}>'
+                                f'<span id="c{i}t">{caption}</span></div>'))
         elif c["class"] == "Static":
             if i in labelled:
                 parts.append((1, i, f'<label id="c{i}" for="f{labelled[i]}" {box}>{caption}</label>'))
@@ -136,7 +136,7 @@ def main():
         elif c["class"] == "ComboBox":
             field = c["field"]
             frame = frame_around(c["rect"])
-            named = f' aria-labelledby="c{frame}"' if frame is not None else ""
+            named = f' aria-labelledby="c{frame}t"' if frame is not None else ""
             options = "".join(f'<option{" selected" if k == selected else ""}>{html.escape(name)}</option>'
                               for k, name in enumerate(entries))
             # The closed list is as high as its text line; the rest of its height is the opened list.

@@ -4,12 +4,13 @@
 #   scripts/test.sh native win64 ...   only these stages
 # Stages: native (unit tests), asan (the same under ASan and UBSan), win64 (the unit tests as
 # Windows programs and the end-to-end suite, under wine64), release (the shipped 32-bit exe:
-# file checks, reproducibility, one start under 32-bit Wine), fuzz (each fuzz target for a while).
+# file checks, reproducibility, one start under 32-bit Wine), fuzz (each fuzz target for a while),
+# web (varnitz.html in headless Chromium).
 set -eu
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 
-STAGES=${*:-native asan win64 release fuzz}
+STAGES=${*:-native asan win64 release fuzz web}
 JOBS=${JOBS:-2}
 
 "$ROOT/scripts/setup.sh"
@@ -41,6 +42,9 @@ for stage in $STAGES; do
         fuzz)
             section "fuzz targets"
             "$ROOT/fuzz/run_fuzz.sh" ;;
+        web)
+            section "varnitz.html in headless Chromium"
+            build_and_test web ;;
         *)
             echo "unknown stage: $stage" >&2
             exit 2 ;;

@@ -48,12 +48,14 @@
   const code = atob("@MODULE@");
   const bytes = new Uint8Array(code.length);
   for (let i = 0; i < code.length; i++) bytes[i] = code.charCodeAt(i);
-  const module = new WebAssembly.Instance(new WebAssembly.Module(bytes), { page }).exports;
+  const compiled = new WebAssembly.Module(bytes);
+  const module = new WebAssembly.Instance(compiled, { page }).exports;
   memory = module.memory;
 
   const list = fields.find((element) => element && element.tagName === "SELECT");
   const listField = Number(list.dataset.field);
   module.varnitz_start(@MATERIAL@);
+  performance.mark("varnitz-first-results");  // for bench/web/measure.mjs
 
   for (const element of fields) {
     if (!element || element === list || element.readOnly) continue;
@@ -71,6 +73,6 @@
   }
   list.addEventListener("change", () => module.varnitz_material_selected(list.selectedIndex));
 
-  // For the page's tests and measurements: the module's calls, by field.
-  window.varnitz = { module, fields, listField };
+  // For bench/web/measure.mjs: the module, and its code to time it on its own.
+  window.varnitz = { module, compiled };
 })();

@@ -7,7 +7,7 @@
 //   web_cases <count> [seed]   ->  JSON on stdout: [[U, C, f, a, b, d, eps, energy, reactance, plate], ...]
 //
 // Input texts are UTF-8 as a user types them; the page converts them to Windows-1251, which for
-// these texts (ASCII, Cyrillic, one character Windows-1251 lacks) the reference is given directly.
+// these texts (ASCII, Cyrillic, characters Windows-1251 lacks) the reference is given directly.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -183,6 +183,7 @@ public:
             case 0: t.utf8 += "\xD0\xBC\xD0\xBA\xD0\xA4"; t.cp1251 += "\xEC\xEA\xD4"; break;  // "мкФ"
             case 1: t.utf8 += "\xE2\x9C\x93"; t.cp1251 += "?"; break;  // a check mark: not in Windows-1251
             case 2: t.Add(Below(2) ? "x" : ",5"); break;
+            case 3: t.utf8 += "\xF0\x9F\x98\x80"; t.cp1251 += "?"; break;  // outside 16 bits: one character
             default: break;
         }
         if (t.utf8.empty()) t.Add("0");  // the guards are another test's business: never empty here

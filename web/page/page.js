@@ -7,41 +7,66 @@
   const fields = [];  // by FieldId
   for (const element of document.querySelectorAll("[data-field]")) fields[Number(element.dataset.field)] = element;
 
+  // Both directions as tables, made once from the browser's own decoder.
   const decoder = new TextDecoder("windows-1251");
-  const byteOf = new Map();
+  const characterOf = [];
+  const byteOf = new Map();  // UTF-16 unit -> byte, for the characters Windows-1251 has
   for (let b = 0; b < 256; b++) {
     const character = decoder.decode(Uint8Array.of(b));
-    if (!byteOf.has(character)) byteOf.set(character, b);
+    characterOf.push(character);
+    if (character.length === 1 && !byteOf.has(character.charCodeAt(0))) byteOf.set(character.charCodeAt(0), b);
   }
   const kUnknown = 0x3F;  // "?"
 
-  function bytesOf(text) {
-    const bytes = new Uint8Array(text.length);  // at least one UTF-16 unit a character
-    let n = 0;
-    for (const character of text) {
-      const b = byteOf.get(character);
-      bytes[n++] = b === undefined ? kUnknown : b;
+  // A surrogate pair is one character, and becomes one "?".
+  function pairAt(text, i) {
+    const unit = text.charCodeAt(i);
+    if (unit < 0xD800 || unit > 0xDBFF || i + 1 >= text.length) return false;
+    const next = text.charCodeAt(i + 1);
+    return next >= 0xDC00 && next <= 0xDFFF;
+  }
+
+  function lengthOf(text) {
+    let n = text.length;
+    for (let i = 0; i < text.length; i++) {
+      if (text.charCodeAt(i) >= 0xD800 && pairAt(text, i)) {
+        n--;
+        i++;
+      }
     }
-    return bytes.subarray(0, n);
+    return n;
+  }
+
+  // Writes at most limit bytes of text into view; returns how many.
+  function writeBytes(text, view, limit) {
+    let n = 0;
+    for (let i = 0; i < text.length && n < limit; i++) {
+      const unit = text.charCodeAt(i);
+      if (unit < 0x80) {
+        view[n++] = unit;
+        continue;
+      }
+      if (pairAt(text, i)) i++;
+      const b = byteOf.get(unit);
+      view[n++] = b === undefined ? kUnknown : b;
+    }
+    return n;
   }
 
   let memory = null;
   const page = {
     field_text_length(field) {
-      return bytesOf(fields[field].value).length;
+      return lengthOf(fields[field].value);
     },
     field_text(field, buffer, capacity) {
-      const bytes = bytesOf(fields[field].value);
-      const n = Math.min(bytes.length, capacity - 1);
       const view = new Uint8Array(memory.buffer, buffer, capacity);
-      view.set(bytes.subarray(0, n));
-      view[n] = 0;
+      view[writeBytes(fields[field].value, view, capacity - 1)] = 0;
     },
     set_field_text(field, text) {
       const view = new Uint8Array(memory.buffer);
-      let end = text;
-      while (view[end] !== 0) end++;
-      fields[field].value = decoder.decode(view.subarray(text, end));
+      let value = "";
+      for (let at = text; view[at] !== 0; at++) value += characterOf[view[at]];
+      fields[field].value = value;
     },
   };
 

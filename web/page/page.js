@@ -78,7 +78,6 @@
   memory = module.memory;
 
   const list = fields.find((element) => element && element.tagName === "SELECT");
-  const listField = Number(list.dataset.field);
   module.varnitz_start(@MATERIAL@);
   performance.mark("varnitz-first-results");  // for bench/web/measure.mjs
 

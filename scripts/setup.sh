@@ -16,7 +16,7 @@ g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64
 wine64 wine32:i386 qemu-user-static
 xvfb imagemagick x11-utils locales
 python3 python3-pefile zip unzip file
-lld-14 chromium nodejs
+llvm-14 lld-14 chromium nodejs
 "
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -119,18 +119,17 @@ describe("start", () => {
 
   test("every control at the program's client coordinates, with its text", async () => {
     const page = await open();
-    const boxes = await page.evaluate((count) => {
+    const boxes = await page.evaluate(() => {
       const client = document.querySelector("#client").getBoundingClientRect();
       const out = [];
-      for (let i = 0; i < count; i++) out.push(null);
       for (const element of document.querySelectorAll("#client > [id]")) {
         const r = element.getBoundingClientRect();
         const text = element.tagName === "INPUT" ? element.defaultValue
           : element.classList.contains("frame") ? element.firstElementChild.textContent : element.textContent;
         out.push({ id: element.id, tag: element.tagName, rect: [r.left - client.left, r.top - client.top, r.width, r.height], text });
       }
-      return out.filter(Boolean);
-    }, 0);
+      return out;
+    });
     const byId = Object.fromEntries(boxes.map((b) => [b.id, b]));
     assert.equal(layout.controls.length, 34);
     layout.controls.forEach((c, i) => {

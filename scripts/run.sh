@@ -3,15 +3,20 @@
 #
 #   scripts/run.sh             the x86_64 build under wine64
 #   scripts/run.sh --shipped   the shipped 32-bit build under 32-bit Wine (QEMU: slow, minutes)
+#   scripts/run.sh --web       varnitz.html, served on 127.0.0.1 (scripts/run_web.sh)
 #
 # With $DISPLAY set the program is left open there. Without one it runs on an Xvfb display of
 # its own, the screen is saved to build/screenshots/, and everything started here is ended again.
 set -eu
 
 usage() {
-    echo "usage: $0 [--shipped]" >&2
+    echo "usage: $0 [--shipped | --web]" >&2
     exit 2
 }
+
+if [ "$#" = 1 ] && [ "$1" = --web ]; then
+    exec sh "$(dirname "$0")/run_web.sh"
+fi
 
 shipped=0
 case $# in

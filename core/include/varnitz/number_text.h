@@ -21,8 +21,8 @@
 //   "1e-400"   -> +0,   "-1e-400" -> -0
 //   "7e22"     -> 7e22 - 2^22    (halfway: the smaller magnitude)
 //
-// FormatSixDigits writes x with at most six significant digits, at most 13 characters, in nine
-// steps (the code names them by number):
+// FormatSixDigits writes x with at most six significant digits, at most 13 characters, as these
+// nine steps give it:
 //   1. An infinity or a NaN gives its special text (below); no other step applies.
 //   2. The 17-digit form (MakeSeventeenDigitForm): |x| is 0.digits x 10^P to 17 significant digits.
 //      Every later step reads these digits, never x, so a value may round twice, on purpose.
@@ -31,10 +31,10 @@
 //   4. Six-digit rounding on the digits alone: S is the first six digits, filled up with "0"; a
 //      seventh digit of 5 or more adds one in S's last place, the eighth and later play no part. A
 //      carry out of the first digit makes S "1000000" and P one greater.
-//   5. Fixed form: the first P characters of S (P after step 4), or "0" when P is 0; then, when
-//      n = 6 - P (P before step 4) is above 0, a "." and the n characters of S that follow.
+//   5. Fixed form: the first P characters of S (P after the rounding of 4), or "0" when P is 0; then, when
+//      n = 6 - P (P before the rounding of 4) is above 0, a "." and the n characters of S that follow.
 //   6. Exponent form: S's first character, ".", its second to sixth, "e", the sign of E = P - 1
-//      (P after step 4) and |E| in exactly three digits. A seventh character of S is not written.
+//      (P after the rounding of 4) and |E| in exactly three digits. A seventh character of S is not written.
 //   7. A "-" in front when the sign bit is set, also for -0.
 //   8. In a text with a ".", the zeros directly before the "e" or the end go; the "." stays:
 //      "1.00000e+006" -> "1.e+006", "100.0000" -> "100.". A text without "." keeps its zeros.

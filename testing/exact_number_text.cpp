@@ -214,25 +214,30 @@ Dyadic MidpointAbove(double magnitude) {
 }
 
 Nearest NearestDouble(const Decimal& value) {
+    // The C library's reading is a good first guess; it only saves comparisons.
+    Decimal magnitude = value;
+    magnitude.negative = false;
+    return NearestDoubleFrom(value, std::strtod(ToScientific(magnitude).c_str(), nullptr));
+}
+
+Nearest NearestDoubleFrom(const Decimal& value, double guessed) {
     const std::uint64_t sign = value.negative ? kSignBit : 0;
     if (value.digits.empty()) return {FromBits(sign), false};
     const long long order = Order(value);
     if (order > 400) return {FromBits(sign | kInfinityBits), false};
     if (order < -400) return {FromBits(sign), false};
 
-    // A first guess from the C library; then the exact rule decides. The bit patterns of the
-    // magnitudes are ordered as the magnitudes are: a gallop from the guess brackets the answer,
-    // a bisection finds it. The guess only saves comparisons.
-    Decimal magnitude = value;
-    magnitude.negative = false;
-    std::uint64_t guess = Bits(std::strtod(ToScientific(magnitude).c_str(), nullptr)) & ~kSignBit;
-    if (guess > kInfinityBits) guess = kInfinityBits;
+    // The bit patterns of the magnitudes are ordered as the magnitudes are: a gallop from the
+    // guess brackets the answer, a bisection finds it.
+    std::uint64_t guess = Bits(guessed) & ~kSignBit;
+    if (guess > kInfinityBits) guess = kInfinityBits;  // a NaN
     bool halfway = false;
     auto found = [&](std::uint64_t bits) { return Nearest{FromBits(sign | bits), halfway}; };
     const Side first = SideOf(value, guess, &halfway);
     if (first == Side::kNearest) return found(guess);
-    std::uint64_t low = 0;  // the answer lies in [low, high]
-    std::uint64_t high = kInfinityBits;
+    // The answer lies in [low, high].
+    std::uint64_t low = first == Side::kTooSmall ? guess + 1 : 0;
+    std::uint64_t high = first == Side::kTooSmall ? kInfinityBits : guess - 1;
     for (std::uint64_t step = 1;; step *= 2) {
         // Infinity is never too small and zero never too large, so the gallop stops at the ends.
         const std::uint64_t probe = first == Side::kTooSmall ? (kInfinityBits - guess > step ? guess + step : kInfinityBits)

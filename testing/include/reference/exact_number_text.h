@@ -42,6 +42,8 @@ struct Nearest {
 // The double nearest to the value; exactly halfway, the one of smaller magnitude. Beyond
 // (DBL_MAX + 2^1024) / 2 it is +-inf; up to 2^-1075 inclusive, a zero with the value's sign.
 Nearest NearestDouble(const Decimal& value);
+// The same, searched from any guess (its sign ignored); NearestDouble guesses with strtod.
+Nearest NearestDoubleFrom(const Decimal& value, double guess);
 
 // ReadNumber, then NearestDouble: what the program's ParseDecimal must give.
 double ParseText(const char* text, std::size_t length);

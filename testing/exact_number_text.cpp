@@ -30,8 +30,6 @@ double FromBits(std::uint64_t bits) {
     return x;
 }
 
-// ---- The grammar -------------------------------------------------------------------------------
-
 namespace {
 
 enum class CharClass { kBlank, kDigit, kPoint, kSign, kLetter, kOther };
@@ -102,8 +100,6 @@ Reading ReadNumber(const char* text, std::size_t length) {
     reading.value.exponent = SaturatedAdd(exponent, trailingZeros - fractionDigits);
     return reading;
 }
-
-// ---- Exact comparisons ---------------------------------------------------------------------------
 
 int CompareWithDyadic(const Decimal& value, std::uint64_t m, long long e) {
     if (value.digits.empty()) return m == 0 ? 0 : -1;
@@ -295,8 +291,6 @@ std::string CheckNearest(const Decimal& value, double r, bool* halfway) {
     return "";
 }
 
-// ---- The 17-digit form -----------------------------------------------------------------------------
-
 namespace {
 
 // One up in the last place of a digit string; "99" becomes "100".
@@ -354,8 +348,6 @@ std::string CheckSeventeenDigitForm(double x, const DigitForm& form, bool* halfw
     if (halfway != nullptr) *halfway = forms.size() == 2;
     return "";
 }
-
-// ---- The six-digit text ----------------------------------------------------------------------------
 
 std::string SixDigitText(const DigitForm& form) {
     // Six digits, rounded up by the seventh alone; a carry out of the first makes "1000000".

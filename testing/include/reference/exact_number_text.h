@@ -16,7 +16,7 @@ namespace reference {
 std::uint64_t Bits(double x);
 double FromBits(std::uint64_t bits);
 
-// ---- Text to double --------------------------------------------------------------------------
+// Text to double.
 
 // A decimal value: digits x 10^exponent. digits has no leading and no trailing zero; "" is zero.
 struct Decimal {
@@ -74,7 +74,7 @@ Decimal DyadicToDecimal(std::uint64_t m, long long e);
 // "d.ddde<exp>" ("0" or "-0" for zero), for messages and for building test texts.
 std::string ToScientific(const Decimal& value);
 
-// ---- Double to text --------------------------------------------------------------------------
+// Double to text.
 
 // The 17-digit form of a finite x: |x| is 0.digits x 10^point to 17 significant digits.
 struct DigitForm {

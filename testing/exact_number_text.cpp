@@ -30,8 +30,6 @@ double FromBits(std::uint64_t bits) {
     return x;
 }
 
-// ---- The grammar -------------------------------------------------------------------------------
-
 namespace {
 
 enum class CharClass { kBlank, kDigit, kPoint, kSign, kLetter, kOther };
@@ -102,8 +100,6 @@ Reading ReadNumber(const char* text, std::size_t length) {
     reading.value.exponent = SaturatedAdd(exponent, trailingZeros - fractionDigits);
     return reading;
 }
-
-// ---- Exact comparisons ---------------------------------------------------------------------------
 
 int CompareWithDyadic(const Decimal& value, std::uint64_t m, long long e) {
     if (value.digits.empty()) return m == 0 ? 0 : -1;
@@ -214,25 +210,30 @@ Dyadic MidpointAbove(double magnitude) {
 }
 
 Nearest NearestDouble(const Decimal& value) {
+    // The C library's reading is a good first guess; it only saves comparisons.
+    Decimal magnitude = value;
+    magnitude.negative = false;
+    return NearestDoubleFrom(value, std::strtod(ToScientific(magnitude).c_str(), nullptr));
+}
+
+Nearest NearestDoubleFrom(const Decimal& value, double guessed) {
     const std::uint64_t sign = value.negative ? kSignBit : 0;
     if (value.digits.empty()) return {FromBits(sign), false};
     const long long order = Order(value);
     if (order > 400) return {FromBits(sign | kInfinityBits), false};
     if (order < -400) return {FromBits(sign), false};
 
-    // A first guess from the C library; then the exact rule decides. The bit patterns of the
-    // magnitudes are ordered as the magnitudes are: a gallop from the guess brackets the answer,
-    // a bisection finds it. The guess only saves comparisons.
-    Decimal magnitude = value;
-    magnitude.negative = false;
-    std::uint64_t guess = Bits(std::strtod(ToScientific(magnitude).c_str(), nullptr)) & ~kSignBit;
-    if (guess > kInfinityBits) guess = kInfinityBits;
+    // The bit patterns of the magnitudes are ordered as the magnitudes are: a gallop from the
+    // guess brackets the answer, a bisection finds it.
+    std::uint64_t guess = Bits(guessed) & ~kSignBit;
+    if (guess > kInfinityBits) guess = kInfinityBits;  // a NaN
     bool halfway = false;
     auto found = [&](std::uint64_t bits) { return Nearest{FromBits(sign | bits), halfway}; };
     const Side first = SideOf(value, guess, &halfway);
     if (first == Side::kNearest) return found(guess);
-    std::uint64_t low = 0;  // the answer lies in [low, high]
-    std::uint64_t high = kInfinityBits;
+    // The answer lies in [low, high].
+    std::uint64_t low = first == Side::kTooSmall ? guess + 1 : 0;
+    std::uint64_t high = first == Side::kTooSmall ? kInfinityBits : guess - 1;
     for (std::uint64_t step = 1;; step *= 2) {
         // Infinity is never too small and zero never too large, so the gallop stops at the ends.
         const std::uint64_t probe = first == Side::kTooSmall ? (kInfinityBits - guess > step ? guess + step : kInfinityBits)
@@ -289,8 +290,6 @@ std::string CheckNearest(const Decimal& value, double r, bool* halfway) {
     if (halfway != nullptr) *halfway = isHalfway;
     return "";
 }
-
-// ---- The 17-digit form -----------------------------------------------------------------------------
 
 namespace {
 
@@ -349,8 +348,6 @@ std::string CheckSeventeenDigitForm(double x, const DigitForm& form, bool* halfw
     if (halfway != nullptr) *halfway = forms.size() == 2;
     return "";
 }
-
-// ---- The six-digit text ----------------------------------------------------------------------------
 
 std::string SixDigitText(const DigitForm& form) {
     // Six digits, rounded up by the seventh alone; a carry out of the first makes "1000000".

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "reference/exact_number_text.h"
 
@@ -135,6 +136,30 @@ void CheckSixDigitText() {
     }
 }
 
+// The search for the nearest double finds it from any guess: zero, infinity, a NaN, or a random
+// pattern, against the search from the C library's guess (checked against glibc below).
+void CheckSearchFromAnyGuess() {
+    std::mt19937_64 random(20261212);
+    for (int i = 0; i < 3000; ++i) {
+        std::string text = std::to_string(random() % 1000000000000000000u) + "e" + std::to_string(static_cast<int>(random() % 700) - 360);
+        const reference::Decimal value = reference::ReadNumber(text.data(), text.size()).value;
+        const reference::Nearest want = reference::NearestDouble(value);
+        const std::uint64_t bits = Bits(want.value);
+        std::vector<double> guesses = {0.0, HUGE_VAL, std::nan(""), reference::FromBits(random() & 0x7FFFFFFFFFFFFFFFu),
+                                       reference::FromBits(bits + random() % 1000), reference::FromBits(bits - random() % 1000)};
+        for (std::uint64_t near = 1; near <= 5; ++near) {  // the gallop's first steps end on every side of it
+            guesses.push_back(reference::FromBits(bits + near));
+            guesses.push_back(reference::FromBits(bits - near));
+        }
+        for (double guess : guesses) {
+            const reference::Nearest got = reference::NearestDoubleFrom(value, guess);
+            if (Bits(got.value) != Bits(want.value) || got.halfway != want.halfway) {
+                Fail("\"" + text + "\" from the guess " + Hex(guess) + ": " + Hex(got.value));
+            }
+        }
+    }
+}
+
 #if defined(__GLIBC__)
 // The exact decimal text of a long double (64 significant bits hold any midpoint of two doubles).
 std::string ExactText(long double x) {
@@ -214,6 +239,7 @@ void CheckAgainstGlibc() {
 int main() {
     CheckScan();
     CheckSixDigitText();
+    CheckSearchFromAnyGuess();
 #if defined(__GLIBC__)
     CheckAgainstGlibc();
 #endif

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "reference/exact_number_text.h"
 #include "reference/form_model.h"
 #include "reference/string_host.h"
 #include "reference/text_generator.h"
 #include "varnitz/form.h"
+#include "varnitz/formulas.h"
 #include "varnitz/materials.h"
 
 namespace varnitz {
@@ -69,6 +71,21 @@ TEST(FormModelDifferential, RandomActions) {
             }
             ASSERT_NO_FATAL_FAILURE(ExpectSame(host, model, run, action));
         }
+    }
+}
+
+// The model's formulas, each written as one expression, against the program's, bit for bit: texts
+// of six digits would hide a difference in the last bits.
+TEST(FormModelDifferential, FormulasBitForBit) {
+    reference::TextGenerator texts(reference::TestSeed(0xF03Du, 3), reference::TextGenerator::Mix::kPaths);
+    auto next = [&] { return reference::ParseText(texts.Next()); };
+    for (int i = 0; i < 20000 * reference::kCaseScale; ++i) {
+        const double a = next(), b = next(), d = next(), eps = next();
+        ASSERT_EQ(reference::Bits(PlateCapacitancePf(a, b, d, eps)), reference::Bits(reference::PlateCapacitancePf(a, b, d, eps)))
+            << a << " " << b << " " << d << " " << eps;
+        ASSERT_EQ(reference::Bits(StoredEnergyJ(a, b)), reference::Bits(reference::StoredEnergyJ(a, b))) << a << " " << b;
+        ASSERT_EQ(reference::Bits(CapacitiveReactanceOhm(a, b)), reference::Bits(reference::CapacitiveReactanceOhm(a, b)))
+            << a << " " << b;
     }
 }
 

@@ -16,7 +16,7 @@ namespace reference {
 std::uint64_t Bits(double x);
 double FromBits(std::uint64_t bits);
 
-// ---- Text to double --------------------------------------------------------------------------
+// Text to double.
 
 // A decimal value: digits x 10^exponent. digits has no leading and no trailing zero; "" is zero.
 struct Decimal {
@@ -42,6 +42,8 @@ struct Nearest {
 // The double nearest to the value; exactly halfway, the one of smaller magnitude. Beyond
 // (DBL_MAX + 2^1024) / 2 it is +-inf; up to 2^-1075 inclusive, a zero with the value's sign.
 Nearest NearestDouble(const Decimal& value);
+// The same, searched from any guess (its sign ignored); NearestDouble guesses with strtod.
+Nearest NearestDoubleFrom(const Decimal& value, double guess);
 
 // ReadNumber, then NearestDouble: what the program's ParseDecimal must give.
 double ParseText(const char* text, std::size_t length);
@@ -72,7 +74,7 @@ Decimal DyadicToDecimal(std::uint64_t m, long long e);
 // "d.ddde<exp>" ("0" or "-0" for zero), for messages and for building test texts.
 std::string ToScientific(const Decimal& value);
 
-// ---- Double to text --------------------------------------------------------------------------
+// Double to text.
 
 // The 17-digit form of a finite x: |x| is 0.digits x 10^point to 17 significant digits.
 struct DigitForm {

@@ -72,7 +72,7 @@ section "web page"
 # One file with everything inside, small enough to mail; its tests are the web stage's.
 page_bytes=$(wc -c <"$page")
 [ "$page_bytes" -le 307200 ] || { echo "varnitz.html has $page_bytes bytes, more than 300 KB" >&2; exit 1; }
-if grep -Eo '(src|href)="[a-z]+:[^"]*' "$page" | grep -v '^src="data:'; then
+if grep -Eo '(src|href)="[a-z]+:[^"]*' "$page" | grep -Ev '^(src|href)="data:'; then
     echo "varnitz.html refers to something outside itself" >&2
     exit 1
 fi

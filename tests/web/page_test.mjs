@@ -9,7 +9,7 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
-import { pathToFileURL } from "node:url";
+import { fileURLToPath, pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
 
 function option(name, fallback) {
@@ -24,6 +24,7 @@ const pageUrl = pathToFileURL(pagePath).href;
 const casesTool = option("cases");
 const artefacts = resolve(option("artefacts"));
 const caseCount = Number(process.env.VARNITZ_WEB_CASES || 100000);
+const bitmapPath = resolve(dirname(fileURLToPath(import.meta.url)), "../../resources/plate_picture.bmp");
 const layout = JSON.parse(readFileSync(join(dirname(pagePath), "web", "layout.json"), "latin1"));
 const fromProgram = (text) => (text === null ? null : new TextDecoder(layout.encoding).decode(Buffer.from(text, "latin1")));
 
@@ -147,6 +148,33 @@ describe("start", () => {
     assert.deepEqual([picture.x - client.x, picture.y - client.y, picture.width, picture.height], layout.picture);
     const size = await page.evaluate(() => [document.querySelector("#picture").naturalWidth, document.querySelector("#picture").naturalHeight]);
     assert.deepEqual(size, layout.picture.slice(2));
+    await page.close();
+  });
+
+  test("the drawing is the program's bitmap, pixel for pixel", async () => {
+    // The BMP: 24 bits, bottom-up rows padded to four bytes, blue first.
+    const bmp = readFileSync(bitmapPath);
+    const offset = bmp.readUInt32LE(10), width = bmp.readInt32LE(18), height = bmp.readInt32LE(22);
+    const stride = (width * 3 + 3) & ~3;
+    const page = await open();
+    const rgba = Buffer.from(await page.evaluate(() => {
+      const image = document.querySelector("#picture");
+      const canvas = document.createElement("canvas");
+      canvas.width = image.naturalWidth;
+      canvas.height = image.naturalHeight;
+      const context = canvas.getContext("2d");
+      context.drawImage(image, 0, 0);
+      return Array.from(context.getImageData(0, 0, canvas.width, canvas.height).data);
+    }));
+    assert.equal(rgba.length, width * height * 4);
+    let differing = 0;
+    for (let y = 0; y < height; y++) {
+      for (let x = 0; x < width; x++) {
+        const b = offset + (height - 1 - y) * stride + x * 3, p = (y * width + x) * 4;
+        if (rgba[p] !== bmp[b + 2] || rgba[p + 1] !== bmp[b + 1] || rgba[p + 2] !== bmp[b] || rgba[p + 3] !== 255) differing++;
+      }
+    }
+    assert.equal(differing, 0, "pixels that differ from resources/plate_picture.bmp");
     await page.close();
   });
 });

@@ -3,7 +3,7 @@
 
 The layout is the program's own (layout_dump's JSON: the controls CreateFormControls creates, at
 their client coordinates, with their texts and styles); the drawing is resources/plate_picture.bmp
-as a PNG; the module is varnitz.wasm. Everything is inlined, so the file works from file:// and
+as a PNG, the page's icon the program's icon; the module is varnitz.wasm. Everything is inlined, so the file works from file:// and
 offline. The same inputs give the same bytes.
 """
 import argparse
@@ -64,6 +64,7 @@ def main():
     parser.add_argument("--layout", required=True)
     parser.add_argument("--module", required=True)
     parser.add_argument("--bitmap", required=True)
+    parser.add_argument("--icon", required=True)
     parser.add_argument("--template-dir", required=True)
     parser.add_argument("--output", required=True)
     args = parser.parse_args()
@@ -162,6 +163,8 @@ def main():
         picture = base64.b64encode(png_from_bmp(f.read())).decode("ascii")
     with open(args.module, "rb") as f:
         module = base64.b64encode(f.read()).decode("ascii")
+    with open(args.icon, "rb") as f:
+        icon = base64.b64encode(f.read()).decode("ascii")
 
     width = max(max(c["rect"][0] + c["rect"][2] for c in controls), px + pw)
     height = max(max(c["rect"][1] + c["rect"][3] for c in controls), py + ph)
@@ -176,6 +179,7 @@ def main():
         script = f.read()
     replacements = {
         "@STYLE@": style.replace("@CLIENT_WIDTH@", str(width + margin)).replace("@CLIENT_HEIGHT@", str(height + margin)),
+        "@ICON@": f'<link rel="icon" href="data:image/x-icon;base64,{icon}">',
         "@CAPTION@": html.escape(text(layout["caption"])),
         "@CONTROLS@": markup,
         "@PICTURE@": (f'<img id="picture" src="data:image/png;base64,{picture}" alt="Плоский конденсатор: '

@@ -39,7 +39,9 @@ constexpr std::int64_t kExponentLimit = 1000000000000000000;  // 10^18
 constexpr std::int64_t kCountLimit = 2000000000000000000;     // 2 * 10^18, beyond any text in memory
 
 inline std::int64_t ClampCount(std::size_t count) {
-    return count > static_cast<std::uint64_t>(kCountLimit) ? kCountLimit : static_cast<std::int64_t>(count);
+    // Widened first: a 32-bit size_t is always below the limit.
+    const std::uint64_t wide = count;
+    return wide > static_cast<std::uint64_t>(kCountLimit) ? kCountLimit : static_cast<std::int64_t>(wide);
 }
 
 // The exact path, also the range ends: the bits of |V| for V = the mantissa's digits (the integer

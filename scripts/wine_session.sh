@@ -9,7 +9,8 @@
 #   wow64  a 64-bit prefix with its 32-bit (WoW64) half: wine64 runs natively in it, and the 32-bit
 #          loader, emulated by QEMU, runs the shipped exe in the same prefix and wineserver. Many
 #          sessions may use it at once.
-#   e2e    the end-to-end suite's own, one run at a time: its clean-up ends everything in it.
+#   e2e    the end-to-end suite's own, one run at a time: its clean-up ends everything in it. Its
+#          windows have no frame drawn (see wine_session_settings).
 # A prefix is booted once, under a lock, and marked ready only after `wineserver -w`, so a boot
 # that was interrupted is done again from scratch. wine_session_cleanup, set as the EXIT trap,
 # ends exactly what the session started: its Xvfb by pid; in the e2e prefix, the prefix's server.
@@ -49,10 +50,10 @@ wine_session_prefix() {
             touch "$WINEPREFIX/.varnitz-ready"
         fi
     fi
-    if ! grep -q '^"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null ||
-       [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
+    if [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ] ||
+       { [ "$1" = wow64 ] && ! grep -q '^"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; }; then
         flock -x 9
-        wine_session_settings
+        wine_session_settings "$1"
     fi
     if [ "$wine_session_exclusive" = 1 ]; then
         flock -x -w 900 9 || { echo "another run holds $WINEPREFIX" >&2; return 1; }
@@ -62,15 +63,19 @@ wine_session_prefix() {
     fi
 }
 
-# Wine draws the caption and the frame itself (there is no window manager under Xvfb), and the
-# caption buttons' symbols with its Marlett font. Debian's Wine does not look for its own fonts
-# (package fonts-wine) where they are installed, and without Marlett the buttons show letters:
-# the font goes into the prefix's font folder, which Wine does read.
+# In the wow64 prefix Wine draws the caption and the frame itself (there is no window manager
+# under Xvfb), so that screenshots show them. Not in the e2e prefix: there, after a thousand
+# minimise and restore cycles, the picture was seen unpainted at the moment it was compared.
+# Wine draws the caption buttons' symbols with its Marlett font. Debian's Wine does not look for
+# its own fonts (package fonts-wine) where they are installed, and without Marlett the buttons
+# show letters: the font goes into the prefix's font folder, which Wine does read.
 wine_session_settings() {
     cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
-    "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-    # The registry reaches user.reg when the server ends.
-    timeout 300 "$WINESERVER" -w
+    if [ "$1" = wow64 ]; then
+        "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+        # The registry reaches user.reg when the server ends.
+        timeout 300 "$WINESERVER" -w
+    fi
 }
 
 # wine_session_display: an Xvfb display of its own (Xvfb picks a free number and writes it once it

@@ -15,49 +15,11 @@
 #include <string>
 
 #include "edit_model.h"
-#include "exact_number_text.h"
 #include "fixture.h"
+#include "reference/form_model.h"
 
 namespace e2e {
 namespace {
-
-// ---- The reference: the only place that calls it ------------------------------------------------
-// Text to number and number to six-digit text exactly by the rules, with no code of core/; the three
-// formulas step by step in the documented order, in this 64-bit program's SSE2 arithmetic.
-double Value(const std::string& text) { return varnitz::ReferenceParse(text.data(), text.size()); }
-
-std::string SixDigits(double x) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    if (!std::isfinite(x)) return varnitz::SpecialText(bits);
-    // Of two forms at an exact tie, either gives the same six digits.
-    return varnitz::SixDigitText(varnitz::ExactSeventeenDigitForms(x).front());
-}
-
-double StoredEnergy(double voltage, double capacitance) {
-    const double farads = capacitance * 1e-6;
-    const double charge = farads * voltage;
-    const double twice = charge * voltage;
-    return twice * 0.5;
-}
-
-double CapacitiveReactance(double frequency, double capacitance) {
-    const double angular = frequency * 6.28;
-    const double product = capacitance * angular;
-    const double siemens = product * 1e-6;
-    return 1.0 / siemens;
-}
-
-double PlateCapacitancePf(double a, double b, double d, double permittivity) {
-    const double areaMm2 = b * a;
-    const double areaM2 = areaMm2 / 1000000.0;
-    const double faradsPerM = permittivity * 8.854e-12;
-    const double product = areaM2 * faradsPerM;
-    const double thicknessM = d / 1000.0;
-    const double farads = product / thicknessM;
-    return farads * 1e12;
-}
-// --------------------------------------------------------------------------------------------------
 
 constexpr Field kInputs[] = {Voltage, Capacitance, Frequency, SideA, SideB, Thickness, Permittivity};
 constexpr Field kChecked[] = {Energy, Reactance, PlateCapacitance, Permittivity};
@@ -65,44 +27,20 @@ constexpr int kMinActions = 2000;
 constexpr int kMaxReported = 20;
 constexpr size_t kLongestTyped = 24;  // beyond, a key gives way to a paste: the edit control slows down
 
-// The form as the rules say it must be: a result is rewritten when a field of its formula changes
-// and none of its fields is empty (a blank is not empty; an empty permittivity reads as 0).
-struct FormModel {
-    std::string texts[kFieldCount];
+// The form as the rules say it must be, from the independent reference (testing/), and the material
+// the list must show selected.
+static_assert(Voltage == varnitz::VoltageField && PlateCapacitance == varnitz::PlateCapacitanceField &&
+                  Material == varnitz::MaterialList,
+              "the driver's fields are the form's, in the same order");
+struct SessionModel {
+    varnitz::reference::FormModel form;
     int material = kDefaultMaterial;
 
-    bool Filled(std::initializer_list<Field> fields) const {
-        for (Field f : fields) {
-            if (texts[f].empty()) return false;
-        }
-        return true;
-    }
-    double V(Field f) const { return Value(texts[f]); }
-
-    void RecomputeEnergy() {
-        if (Filled({Voltage, Capacitance})) texts[Energy] = SixDigits(StoredEnergy(V(Voltage), V(Capacitance)));
-    }
-    void RecomputeReactance() {
-        if (Filled({Frequency, Capacitance})) texts[Reactance] = SixDigits(CapacitiveReactance(V(Frequency), V(Capacitance)));
-    }
-    void RecomputePlate() {
-        if (Filled({SideA, SideB, Thickness})) {
-            texts[PlateCapacitance] = SixDigits(PlateCapacitancePf(V(SideA), V(SideB), V(Thickness), V(Permittivity)));
-        }
-    }
-    void Changed(Field field) {
-        switch (field) {
-            case Voltage: RecomputeEnergy(); break;
-            case Capacitance: RecomputeEnergy(); RecomputeReactance(); break;
-            case Frequency: RecomputeReactance(); break;
-            case SideA: case SideB: case Thickness: RecomputePlate(); break;
-            default: break;  // the permittivity triggers nothing
-        }
-    }
+    const std::string& Text(int f) const { return form.Text(static_cast<varnitz::FieldId>(f)); }
+    void Set(int f, const std::string& text) { form.Type(static_cast<varnitz::FieldId>(f), text); }
     void Select(int index) {
         material = index;
-        texts[Permittivity] = kMaterialResults[index].permittivity;
-        RecomputePlate();
+        form.Select(kMaterialNames[index]);
     }
 };
 
@@ -161,7 +99,7 @@ protected:
     }
 
     double started = NowMs();
-    FormModel model;
+    SessionModel model;
     EditModel edits[kFieldCount];
     Field focused = Voltage;
     bool listFocused = false;
@@ -171,8 +109,8 @@ protected:
     int specials[3] = {};  // results seen as 1.#INF, -1.#INF, -1.#IND
 
     void Begin() {
-        for (int f = 0; f < kFieldCount; ++f) model.texts[f] = Text(app, static_cast<Field>(f));
-        for (Field f : kInputs) edits[f] = {model.texts[f], model.texts[f].size(), DigitsOnly(f)};
+        model.form.RecalculateAll();  // as the window does before it shows
+        for (Field f : kInputs) edits[f] = {model.Text(f), model.Text(f).size(), DigitsOnly(f)};
     }
 
     void Mismatch(const std::string& what, const std::string& shown, const std::string& expected) {
@@ -191,9 +129,9 @@ protected:
         }
         if (field >= 0 && field != Permittivity) {
             const std::string shown = Text(app.fields[field], kLongTextTimeoutMs);
-            if (shown != model.texts[field]) {
-                Mismatch(FieldName(field), shown, model.texts[field]);
-                model.texts[field] = edits[field].text = shown;  // go on from what the program has
+            if (shown != model.Text(field)) {
+                Mismatch(FieldName(field), shown, model.Text(field));
+                model.Set(field, edits[field].text = shown);  // go on from what the program has
                 edits[field].caret = std::min(edits[field].caret, shown.size());
             }
         }
@@ -204,10 +142,12 @@ protected:
         }
         for (Field f : kChecked) {
             const std::string shown = Text(app.fields[f], kLongTextTimeoutMs);
-            if (shown != model.texts[f]) {
-                Mismatch(FieldName(f), shown, model.texts[f]);
-                model.texts[f] = shown;
-                if (f == Permittivity) edits[f] = {shown, shown.size(), false};
+            if (shown != model.Text(f)) {
+                Mismatch(FieldName(f), shown, model.Text(f));
+                if (f == Permittivity) {  // a result stays as the reference has it
+                    model.Set(f, shown);
+                    edits[f] = {shown, shown.size(), false};
+                }
             }
             if (shown == "1.#INF") ++specials[0];
             if (shown == "-1.#INF") ++specials[1];
@@ -219,7 +159,7 @@ protected:
         ClickField(app, field);
         focused = field;
         listFocused = false;
-        edits[field].text = model.texts[field];
+        edits[field].text = model.Text(field);
         edits[field].caret = edits[field].text.size();
         Check(-1);
     }
@@ -228,8 +168,7 @@ protected:
         if (focused != field || listFocused) FocusField(field);
         Paste(app, field, text);
         edits[field] = {text, text.size(), DigitsOnly(field)};
-        model.texts[field] = text;
-        model.Changed(field);
+        model.Set(field, text);
         ++pastes;
         Check(field);
     }
@@ -254,8 +193,7 @@ protected:
         }
         Apply(edit, kind, c);
         if (edit.text != before) {
-            model.texts[focused] = edit.text;
-            model.Changed(focused);
+            model.Set(focused, edit.text);
         }
         Check(focused);
     }
@@ -326,7 +264,7 @@ TEST_F(Session, EveryActionMatchesTheReference) {
 
     for (const Prelude& p : kPrelude) {
         PasteInto(p.field, p.text);
-        EXPECT_TEXT(model.texts[p.result], p.expected) << "the reference after pasting \"" << p.text << "\" into "
+        EXPECT_TEXT(model.Text(p.result), p.expected) << "the reference after pasting \"" << p.text << "\" into "
                                                        << FieldName(p.field);
     }
     // Every material with the mouse, then every one with keys.
@@ -369,7 +307,7 @@ TEST_F(Session, EveryActionMatchesTheReference) {
     EXPECT_GE(actions, kMinActions);
     for (int count : specials) EXPECT_GT(count, 0) << "each special result shown at least once";
     // Every field once more at the end.
-    for (Field f : kInputs) EXPECT_TEXT(Text(app.fields[f], kLongTextTimeoutMs), model.texts[f]) << FieldName(f);
+    for (Field f : kInputs) EXPECT_TEXT(Text(app.fields[f], kLongTextTimeoutMs), model.Text(f)) << FieldName(f);
 
     // Closing ends the program with exit code 0 (checked for every test at the end of the run).
 }

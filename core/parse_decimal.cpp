@@ -198,20 +198,25 @@ VARNITZ_NOINLINE std::uint64_t MagnitudeBits(const ScannedNumber& n, bool fast, 
 //
 // A text of at most 19 characters has at most 19 digits, so they fit w without a count, and an
 // exponent below 10^18 without saturation: the scanner for the common case needs no limits but
-// the text's end. The field texts have at most 14 characters. Leading blanks, and values that
-// the Clinger path cannot take, go to the general scanner.
+// the text's end. The field texts have at most 14 characters. Values that the Clinger path cannot
+// take go to the general scanner.
 constexpr std::size_t kShortTextMax = 19;
 
 // false: the general scanner reads it.
 bool ParseShort(const unsigned char* s, std::size_t length, ParseResult* result, ConversionPath* path) {
     if (length > kShortTextMax || length == 0) return false;
-    unsigned c = s[0];
-    if (IsBlank(c)) return false;
     std::size_t i = 0;
+    while (IsBlank(s[i])) {
+        if (++i == length) {
+            if (path) *path = ConversionPath::kNoArithmetic;
+            *result = {0.0, 0};  // only blanks: no number
+            return true;
+        }
+    }
     bool negative = false;
-    if (c == '-' || c == '+') {
-        negative = c == '-';
-        i = 1;
+    if (s[i] == '-' || s[i] == '+') {
+        negative = s[i] == '-';
+        ++i;
     }
     std::uint64_t w = 0;
     unsigned d;
@@ -231,6 +236,7 @@ bool ParseShort(const unsigned char* s, std::size_t length, ParseResult* result,
     }
     const std::size_t fracLength = i - fracBegin;
     if (intLength + fracLength == 0) {
+        if (path) *path = ConversionPath::kNoArithmetic;
         *result = {0.0, 0};  // no mantissa: +0, whatever the sign
         return true;
     }

@@ -58,10 +58,14 @@ VARNITZ_INLINE bool NearestBitsFromPower(std::uint64_t w, int q, const PowerOfFi
     std::uint64_t m = p.high >> restBits;
     const std::uint64_t restHigh = p.high & ((std::uint64_t{1} << restBits) - 1);
     const std::uint64_t halfHigh = std::uint64_t{1} << (restBits - 1);
+    // Whether (high * 2^64 + p.middle) + 4 <= H.
+    auto atLeastFourBelowHalf = [&](std::uint64_t high) {
+        return high < halfHigh - 1 || (high == halfHigh - 1 && p.middle <= ~std::uint64_t{0} - 3);
+    };
     bool up;
     if (restHigh > halfHigh || (restHigh == halfHigh && p.middle != 0)) {
         up = true;
-    } else if (restHigh < halfHigh - 1 || (restHigh == halfHigh - 1 && p.middle <= ~std::uint64_t{0} - 3)) {
+    } else if (atLeastFourBelowHalf(restHigh)) {
         up = false;  // R <= H - 4
     } else {
         return false;
@@ -77,9 +81,7 @@ VARNITZ_INLINE bool NearestBitsFromPower(std::uint64_t w, int q, const PowerOfFi
     *bits = (static_cast<std::uint64_t>(field) << 52) | (m & kFractionMask);
     if (wholeCut) {
         // A cut w has 19 digits, so lz <= 4 and D < 2^69, far below H >= 2^73.
-        const std::uint64_t restEnd = restHigh + (std::uint64_t{2} << lz);  // R + 2^(65 + lz), its high word
-        *wholeCut = lz <= 4 && (up || restEnd < halfHigh - 1 ||
-                                (restEnd == halfHigh - 1 && p.middle <= ~std::uint64_t{0} - 3));
+        *wholeCut = lz <= 4 && (up || atLeastFourBelowHalf(restHigh + (std::uint64_t{2} << lz)));  // R + 2^(65 + lz)
     }
     return true;
 }

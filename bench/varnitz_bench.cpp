@@ -289,7 +289,8 @@ void BM_ToChars(benchmark::State& state, const std::vector<double>* values) {
     char buffer[32];
     for (auto _ : state) {
         for (double x : *values) {
-            benchmark::DoNotOptimize(std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific, 16));
+            benchmark::DoNotOptimize(
+                std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific, 16));
             benchmark::ClobberMemory();
         }
     }
@@ -411,8 +412,8 @@ void PrintSummary() {
             if (!peer || MedianNs(peer) < 0) continue;
             const double peerRatio = subject / MedianNs(peer);
             if (i == 1 && c.peerTarget > 0) {
-                std::printf("  %s / %s = %.3f   target <= %.2f   %s\n", Converter(c.subject), Converter(peer), peerRatio,
-                            c.peerTarget, Verdict(peerRatio <= c.peerTarget));
+                std::printf("  %s / %s = %.3f   target <= %.2f   %s\n", Converter(c.subject), Converter(peer),
+                            peerRatio, c.peerTarget, Verdict(peerRatio <= c.peerTarget));
             } else {
                 std::printf("  %s / %s = %.3f\n", Converter(c.subject), Converter(peer), peerRatio);
             }

@@ -58,10 +58,14 @@ VARNITZ_INLINE bool NearestBitsFromPower(std::uint64_t w, int q, const PowerOfFi
     std::uint64_t m = p.high >> restBits;
     const std::uint64_t restHigh = p.high & ((std::uint64_t{1} << restBits) - 1);
     const std::uint64_t halfHigh = std::uint64_t{1} << (restBits - 1);
+    // Whether (high * 2^64 + p.middle) + 4 <= H.
+    auto atLeastFourBelowHalf = [&](std::uint64_t high) {
+        return high < halfHigh - 1 || (high == halfHigh - 1 && p.middle <= ~std::uint64_t{0} - 3);
+    };
     bool up;
     if (restHigh > halfHigh || (restHigh == halfHigh && p.middle != 0)) {
         up = true;
-    } else if (restHigh < halfHigh - 1 || (restHigh == halfHigh - 1 && p.middle <= ~std::uint64_t{0} - 3)) {
+    } else if (atLeastFourBelowHalf(restHigh)) {
         up = false;  // R <= H - 4
     } else {
         return false;
@@ -77,9 +81,7 @@ VARNITZ_INLINE bool NearestBitsFromPower(std::uint64_t w, int q, const PowerOfFi
     *bits = (static_cast<std::uint64_t>(field) << 52) | (m & kFractionMask);
     if (wholeCut) {
         // A cut w has 19 digits, so lz <= 4 and D < 2^69, far below H >= 2^73.
-        const std::uint64_t restEnd = restHigh + (std::uint64_t{2} << lz);  // R + 2^(65 + lz), its high word
-        *wholeCut = lz <= 4 && (up || restEnd < halfHigh - 1 ||
-                                (restEnd == halfHigh - 1 && p.middle <= ~std::uint64_t{0} - 3));
+        *wholeCut = lz <= 4 && (up || atLeastFourBelowHalf(restHigh + (std::uint64_t{2} << lz)));  // R + 2^(65 + lz)
     }
     return true;
 }
@@ -196,20 +198,25 @@ VARNITZ_NOINLINE std::uint64_t MagnitudeBits(const ScannedNumber& n, bool fast, 
 //
 // A text of at most 19 characters has at most 19 digits, so they fit w without a count, and an
 // exponent below 10^18 without saturation: the scanner for the common case needs no limits but
-// the text's end. The field texts have at most 14 characters. Leading blanks, and values that
-// the Clinger path cannot take, go to the general scanner.
+// the text's end. The field texts have at most 14 characters. Values that the Clinger path cannot
+// take go to the general scanner.
 constexpr std::size_t kShortTextMax = 19;
 
 // false: the general scanner reads it.
 bool ParseShort(const unsigned char* s, std::size_t length, ParseResult* result, ConversionPath* path) {
     if (length > kShortTextMax || length == 0) return false;
-    unsigned c = s[0];
-    if (IsBlank(c)) return false;
     std::size_t i = 0;
+    while (IsBlank(s[i])) {
+        if (++i == length) {
+            if (path) *path = ConversionPath::kNoArithmetic;
+            *result = {0.0, 0};  // only blanks: no number
+            return true;
+        }
+    }
     bool negative = false;
-    if (c == '-' || c == '+') {
-        negative = c == '-';
-        i = 1;
+    if (s[i] == '-' || s[i] == '+') {
+        negative = s[i] == '-';
+        ++i;
     }
     std::uint64_t w = 0;
     unsigned d;
@@ -229,6 +236,7 @@ bool ParseShort(const unsigned char* s, std::size_t length, ParseResult* result,
     }
     const std::size_t fracLength = i - fracBegin;
     if (intLength + fracLength == 0) {
+        if (path) *path = ConversionPath::kNoArithmetic;
         *result = {0.0, 0};  // no mantissa: +0, whatever the sign
         return true;
     }

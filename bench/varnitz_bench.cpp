@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include "reference/string_host.h"
 #include "varnitz/form.h"
 #include "varnitz/formulas.h"
 #include "varnitz/materials.h"
@@ -28,6 +29,7 @@
 namespace {
 
 using namespace varnitz;
+using reference::StringHost;
 
 // splitmix64: the same sequence with every compiler and library, which <random>'s
 // distributions do not promise.
@@ -212,36 +214,7 @@ void CheckParsersAgree(const char* setName, const std::vector<std::string>& text
 
 // The keystroke's host: the eleven texts as strings and, like an edit control, a report of every
 // write before it returns. Nothing is recorded, so the form's own work dominates.
-class BenchHost final : public FieldAccess {
-public:
-    BenchHost() {
-        for (int i = 0; i < kFieldCount; ++i) {
-            const char* start = kFieldTable[i].startText;
-            texts_[i] = start ? start : "";
-        }
-        texts_[MaterialList] = DielectricTable[kDefaultMaterialIndex].name;
-    }
-
-    void Attach(FormController* form) { form_ = form; }
-    std::string& Text(FieldId field) { return texts_[field]; }
-
-    int FieldTextLength(FieldId field) override { return static_cast<int>(texts_[field].size()); }
-    void FieldText(FieldId field, char* buffer, int capacity) override {
-        if (capacity <= 0) return;
-        const std::string& text = texts_[field];
-        const std::size_t n = std::min(text.size(), static_cast<std::size_t>(capacity - 1));
-        std::memcpy(buffer, text.data(), n);
-        buffer[n] = '\0';
-    }
-    void SetFieldText(FieldId field, const char* text) override {
-        texts_[field] = text;
-        if (form_) form_->OnFieldUpdated(field);
-    }
-
-private:
-    std::string texts_[kFieldCount];
-    FormController* form_ = nullptr;
-};
+StringHost KeystrokeHost() { return StringHost(/*reportsWrites=*/true, /*records=*/false); }
 
 // What a user types into the capacitance field, one keystroke after another; never empty, so that
 // both rules run on every keystroke.
@@ -251,7 +224,7 @@ constexpr const char* kTypedCapacitance[] = {
 constexpr int kTypedCount = sizeof kTypedCapacitance / sizeof kTypedCapacitance[0];
 
 void CheckKeystroke() {
-    BenchHost host;
+    StringHost host = KeystrokeHost();
     FormController form(host);
     host.Attach(&form);
     host.Text(CapacitanceField) = "3.3";
@@ -311,8 +284,20 @@ void BM_Snprintf(benchmark::State& state, const std::vector<double>* values, con
     }
 }
 
+// The C++ library's formatter at the 17 significant digits FormatSixDigits starts from.
+void BM_ToChars(benchmark::State& state, const std::vector<double>* values) {
+    char buffer[32];
+    for (auto _ : state) {
+        for (double x : *values) {
+            benchmark::DoNotOptimize(
+                std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific, 16));
+            benchmark::ClobberMemory();
+        }
+    }
+}
+
 void BM_Keystroke(benchmark::State& state) {
-    BenchHost host;
+    StringHost host = KeystrokeHost();
     FormController form(host);
     host.Attach(&form);
     int next = 0;
@@ -384,20 +369,21 @@ double MeanNs(const std::string& name) {
 struct Comparison {
     const char* title;
     const char* subject;
-    const char* references[2];  // the second may be nullptr
-    double target;              // subject / first reference at most this; 0: no target
+    const char* references[3];  // the later ones may be nullptr
+    double target;              // subject / first reference at most this
+    double peerTarget;          // subject / second reference at most this; 0: no target
 };
 
 // Names are "<set>/<converter>", as registered in main.
 constexpr Comparison kComparisons[] = {
     {"parsing typed texts (1 to 14 characters)", "parse_short/ParseDecimal",
-     {"parse_short/strtod", "parse_short/from_chars"}, 0.25},
+     {"parse_short/strtod", "parse_short/from_chars", nullptr}, 0.25, 0},
     {"parsing long texts (15 to 40 characters)", "parse_long/ParseDecimal",
-     {"parse_long/strtod", "parse_long/from_chars"}, 0.5},
+     {"parse_long/strtod", "parse_long/from_chars", nullptr}, 0.5, 1.0},
     {"formatting typical results", "format_results/FormatSixDigits",
-     {"format_results/snprintf_.16e", "format_results/snprintf_.6g"}, 0.2},
+     {"format_results/snprintf_.16e", "format_results/snprintf_.6g", "format_results/to_chars_sci16"}, 0.2, 0},
     {"formatting doubles over the whole range", "format_wide/FormatSixDigits",
-     {"format_wide/snprintf_.16e", "format_wide/snprintf_.6g"}, 0.2},
+     {"format_wide/snprintf_.16e", "format_wide/snprintf_.6g", "format_wide/to_chars_sci16"}, 0.2, 0},
 };
 constexpr double kKeystrokeTargetNs = 1000;
 
@@ -413,7 +399,7 @@ void PrintSummary() {
         const double reference = MedianNs(c.references[0]);
         if (subject < 0 || reference < 0) continue;  // filtered out of this run
         std::printf("\n%s:\n", c.title);
-        for (const char* name : {c.subject, c.references[0], c.references[1]}) {
+        for (const char* name : {c.subject, c.references[0], c.references[1], c.references[2]}) {
             if (name && MedianNs(name) >= 0) {
                 std::printf("  %-16s %9.2f ns  [%.2f]\n", Converter(name), MedianNs(name), MeanNs(name));
             }
@@ -421,9 +407,16 @@ void PrintSummary() {
         const double ratio = subject / reference;
         std::printf("  %s / %s = %.3f   target <= %.2f   %s\n", Converter(c.subject), Converter(c.references[0]),
                     ratio, c.target, Verdict(ratio <= c.target));
-        if (c.references[1] && MedianNs(c.references[1]) >= 0) {
-            std::printf("  %s / %s = %.3f\n", Converter(c.subject), Converter(c.references[1]),
-                        subject / MedianNs(c.references[1]));
+        for (int i = 1; i < 3; ++i) {
+            const char* peer = c.references[i];
+            if (!peer || MedianNs(peer) < 0) continue;
+            const double peerRatio = subject / MedianNs(peer);
+            if (i == 1 && c.peerTarget > 0) {
+                std::printf("  %s / %s = %.3f   target <= %.2f   %s\n", Converter(c.subject), Converter(peer),
+                            peerRatio, c.peerTarget, Verdict(peerRatio <= c.peerTarget));
+            } else {
+                std::printf("  %s / %s = %.3f\n", Converter(c.subject), Converter(peer), peerRatio);
+            }
         }
     }
     const char* keystrokeName = "keystroke/OnFieldUpdated_CapacitanceField";
@@ -472,6 +465,7 @@ int main(int argc, char** argv) {
                  [](benchmark::State& s, const std::vector<double>* v) { BM_Snprintf(s, v, "%.16e"); });
         Register(prefix + "/snprintf_.6g", values,
                  [](benchmark::State& s, const std::vector<double>* v) { BM_Snprintf(s, v, "%.6g"); });
+        Register(prefix + "/to_chars_sci16", values, BM_ToChars);
     }
     benchmark::RegisterBenchmark("keystroke/OnFieldUpdated_CapacitanceField", BM_Keystroke)
         ->Unit(benchmark::kNanosecond);

@@ -27,3 +27,24 @@ add_custom_command(
     COMMENT "Packing ${VARNITZ_PACKAGE_NAME}.zip"
     VERBATIM)
 add_custom_target(package_zip DEPENDS "${zip}")
+
+# The same form as a web page, varnitz.html, beside the ZIP:
+#   cmake --build --preset win32 --target package_web   ->  build/win32/varnitz.html
+# A native build of the web project (the host's compiler for its layout tool, clang for the
+# WebAssembly module), kept inside this build's folder.
+include(ExternalProject)
+set(web_build "${CMAKE_BINARY_DIR}/web")
+ExternalProject_Add(varnitz_web_build
+    SOURCE_DIR "${CMAKE_SOURCE_DIR}"
+    BINARY_DIR "${web_build}"
+    CMAKE_ARGS -DVARNITZ_WEB=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target varnitz_page
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+    EXCLUDE_FROM_ALL ON)
+add_custom_target(package_web
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${web_build}/varnitz.html" "${CMAKE_BINARY_DIR}/varnitz.html"
+    DEPENDS varnitz_web_build
+    BYPRODUCTS "${CMAKE_BINARY_DIR}/varnitz.html"
+    COMMENT "varnitz.html beside the ZIP"
+    VERBATIM)

@@ -5,8 +5,9 @@
 namespace varnitz {
 namespace detail {
 
-// The capacity is never reached (see the bounds in number_text.cpp); should a change ever break
-// that proof, stop rather than write past the array.
+// The capacity is never reached (see the bounds in parse_decimal_exact.cpp and
+// seventeen_digit_form.cpp); should a change ever break that proof, stop rather than write past
+// the array.
 #define VARNITZ_BIG_CHECK(condition) \
     do {                             \
         if (!(condition)) std::abort(); \

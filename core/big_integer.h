@@ -1,9 +1,9 @@
-// A small fixed-capacity unsigned big integer for the exact paths of number_text.cpp.
+// A small fixed-capacity unsigned big integer for the exact paths of the number text conversions.
 // Internal to core/: not part of the library's interface.
 //
 // Only what the two conversions need: build from digits, multiply by small numbers and by powers
 // of five, shift left, compare, and one division whose quotient is known to be below 2^64.
-// No heap, no exceptions: the capacity is a bound proved in number_text.cpp (about 2,800 bits at
+// No heap, no exceptions: the capacity is a bound proved beside its callers (about 2,800 bits at
 // most), and debug builds assert it.
 #pragma once
 

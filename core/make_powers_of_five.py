@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes powers_of_five.h: the anchors of the 128-bit powers of five behind the fast paths.
+"""Writes power_anchors.h: the anchors of the 128-bit powers of five behind the fast paths.
 
-    python3 core/make_powers_of_five.py > core/powers_of_five.h
+    python3 core/make_powers_of_five.py > core/power_anchors.h
 
 5^(28 k) for k = -13 .. 12, each rounded down to 128 significant bits. With the exact 5^0 .. 5^27
 (64 bits each) and one more product they give 5^q for every q from -364 to 363. The tests compare
@@ -45,7 +45,7 @@ def main():
     print("    std::uint64_t low;")
     print("    int exponent;")
     print("};")
-    print("constexpr PowerAnchor kPowerAnchors[] = {")
+    print("inline constexpr PowerAnchor kPowerAnchors[] = {")
     print("    // high               low                   exponent")
     for k in range(FIRST, LAST + 1):
         a, exponent = anchor(STEP * k)

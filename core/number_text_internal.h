@@ -1,35 +1,17 @@
-// The paths of the two number text conversions, one at a time: for core/'s tests, which compare the
-// fast paths with the exact ones and count how often each path decides. Not part of the library's
-// interface; the program itself calls only number_text.h.
+// What the files of the two number text conversions share, and their paths one at a time: for
+// core/'s tests, which compare the fast paths with the exact ones and count how often each path
+// decides. Not part of the library's interface; the program itself calls only number_text.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "power_of_five.h"
 #include "varnitz/number_text.h"
+#include "wide_arithmetic.h"
 
 namespace varnitz {
 namespace detail {
-
-// 5^q to 128 bits, for kMinPowerOfFive <= q <= kMaxPowerOfFive:
-//   high * 2^64 + low <= 5^q / 2^exponent < high * 2^64 + low + 3, the top bit of high set.
-// Built from a 128-bit anchor 5^(28 k) (rounded down) and the exact 64-bit 5^(q - 28 k).
-constexpr int kMinPowerOfFive = -364;
-constexpr int kMaxPowerOfFive = 363;
-struct PowerOfFive128 {
-    std::uint64_t high;
-    std::uint64_t low;
-    int exponent;
-};
-PowerOfFive128 PowerOfFive(int q);
-
-// a * b, all 128 bits, from four 32 x 32-bit products: what the 32-bit build uses (the 64-bit ones
-// multiply with the compiler's 128-bit type).
-struct Uint128 {
-    std::uint64_t high;
-    std::uint64_t low;
-};
-Uint128 Multiply64Portable(std::uint64_t a, std::uint64_t b);
 
 // Which way a conversion went.
 enum class ConversionPath {
@@ -38,6 +20,8 @@ enum class ConversionPath {
     kProduct,       // a 64-bit significand times the 128-bit power of five, with its error bound
     kExact,         // big integers
 };
+
+// ---- The reading ----
 
 // ParseDecimal as the program calls it, telling the path taken.
 ParseResult ParseDecimalTraced(const char* text, std::size_t length, ConversionPath* path);
@@ -48,6 +32,35 @@ ParseResult ParseDecimalExact(const char* text, std::size_t length);
 // power alone; false when that cannot decide (the value may lie on or within the error bound of a
 // rounding boundary), when the result would be subnormal or overflow, or q is beyond the table.
 bool ProductNearestBits(std::uint64_t w, int q, std::uint64_t* bits);
+
+// Saturation of the exponent and of the digit counts, far beyond the range where the value
+// matters (|decimal exponent| <= ~330) and small enough that their sum cannot overflow.
+constexpr std::int64_t kExponentLimit = 1000000000000000000;  // 10^18
+constexpr std::int64_t kCountLimit = 2000000000000000000;     // 2 * 10^18, beyond any text in memory
+
+inline std::int64_t ClampCount(std::size_t count) {
+    // Widened first: a 32-bit size_t is always below the limit.
+    const std::uint64_t wide = count;
+    return wide > static_cast<std::uint64_t>(kCountLimit) ? kCountLimit : static_cast<std::int64_t>(wide);
+}
+
+// The exact path, also the range ends: the bits of |V| for V = the mantissa's digits (the integer
+// part, then the fraction) * 10^exponent, |exponent| <= 10^18.
+std::uint64_t ExactMagnitudeBits(const unsigned char* intDigits, std::size_t intLength,
+                                 const unsigned char* fracDigits, std::size_t fracLength, std::int64_t exponent);
+
+// ---- The 17-digit form ----
+
+// The form as N and P: 10^16 <= N < 10^17 and |x| is N * 10^(P - 17) to 17 significant digits,
+// P the point (10^(P-1) <= |x| < 10^P); N = 0 and P = 0 for zero (and for infinities and NaNs,
+// which have no form).
+struct SeventeenDigits {
+    std::uint64_t n;
+    int point;
+};
+
+// The form of the double with these bits, by the fast path when `fast` and it can decide.
+SeventeenDigits MakeSeventeenDigits(std::uint64_t bits, bool fast, ConversionPath* path);
 
 // The 17-digit form as the program makes it, telling the path taken; and by the exact path alone.
 SeventeenDigitForm MakeSeventeenDigitFormTraced(double x, ConversionPath* path);

@@ -11,11 +11,15 @@
 #include <string>
 
 #include "check.h"
-#include "form_model.h"
-#include "string_host.h"
+#include "reference/form_model.h"
+#include "reference/string_host.h"
 #include "varnitz/materials.h"
 
 namespace {
+
+using varnitz::reference::FormModel;
+using varnitz::reference::HostEvent;
+using varnitz::reference::StringHost;
 
 constexpr int kMaxSteps = 64;
 constexpr int kMaxTextLength = 40;
@@ -42,35 +46,31 @@ std::string Printable(const std::string& text) {
     return out;
 }
 
-std::string Describe(const std::vector<varnitz::HostEvent>& events, std::size_t i) {
+std::string Describe(const std::vector<HostEvent>& events, std::size_t i) {
     if (i >= events.size()) return "nothing";
     static const char* const kKinds[] = {"FieldTextLength", "FieldText", "SetFieldText", "nested update"};
-    const varnitz::HostEvent& e = events[i];
+    const HostEvent& e = events[i];
     char line[160];
     std::snprintf(line, sizeof line, "%s(field %d, capacity %d, \"%s\") at depth %d", kKinds[e.kind], e.field,
                   e.capacity, Printable(e.text).c_str(), e.depth);
     return line;
 }
 
-bool SameEvent(const varnitz::HostEvent& a, const varnitz::HostEvent& b) {
-    return a.kind == b.kind && a.field == b.field && a.text == b.text && a.depth == b.depth &&
-           a.capacity == b.capacity;
-}
-
-void Compare(varnitz::StringHost& host, varnitz::FormModel& model, int step) {
-    std::vector<varnitz::HostEvent>& got = host.Events();
-    for (std::size_t i = 0; i < got.size() || i < model.expected.size(); ++i) {
-        VARNITZ_CHECK(i < got.size() && i < model.expected.size() && SameEvent(got[i], model.expected[i]),
+void Compare(StringHost& host, FormModel& model, int step) {
+    std::vector<HostEvent>& got = host.Events();
+    const std::vector<HostEvent>& expected = model.Expected();
+    for (std::size_t i = 0; i < got.size() || i < expected.size(); ++i) {
+        VARNITZ_CHECK(i < got.size() && i < expected.size() && got[i] == expected[i],
                       "step %d, host call %zu: got %s, expected %s", step, i, Describe(got, i).c_str(),
-                      Describe(model.expected, i).c_str());
+                      Describe(expected, i).c_str());
     }
     for (int f = 0; f < varnitz::kFieldCount; ++f) {
         const varnitz::FieldId field = static_cast<varnitz::FieldId>(f);
-        VARNITZ_CHECK(host.Text(field) == model.texts[f], "step %d, field %d: \"%s\", expected \"%s\"", step,
-                      f, Printable(host.Text(field)).c_str(), Printable(model.texts[f]).c_str());
+        VARNITZ_CHECK(host.Text(field) == model.Text(field), "step %d, field %d: \"%s\", expected \"%s\"", step,
+                      f, Printable(host.Text(field)).c_str(), Printable(model.Text(field)).c_str());
     }
     got.clear();
-    model.expected.clear();
+    model.ClearExpected();
 }
 
 }  // namespace
@@ -78,12 +78,12 @@ void Compare(varnitz::StringHost& host, varnitz::FormModel& model, int step) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Script script{data, size, 0};
     const bool reportsWrites = (Next(script) & 1) == 0;
-    varnitz::StringHost host(reportsWrites);
+    StringHost host(reportsWrites);
     varnitz::FormController form(host);
     host.Attach(&form);
-    varnitz::FormModel model = varnitz::StartModel(reportsWrites);
+    FormModel model(reportsWrites);
     form.RecalculateAll();
-    varnitz::ModelRecalculateAll(model);
+    model.RecalculateAll();
     Compare(host, model, 0);
     for (int step = 1; step <= kMaxSteps && script.at < script.size; ++step) {
         const int op = Next(script) % 3;
@@ -91,12 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto field = static_cast<varnitz::FieldId>(Next(script) % varnitz::kFieldCount);
             const std::string text = NextText(script);
             host.Type(field, text);
-            varnitz::ModelType(model, field, text);
+            model.Type(field, text);
         } else {
             const std::string name = op == 1 ? varnitz::DielectricTable[Next(script) % varnitz::kDielectricCount].name
                                              : NextText(script);
             host.Select(name);
-            varnitz::ModelSelect(model, name);
+            model.Select(name);
         }
         Compare(host, model, step);
     }

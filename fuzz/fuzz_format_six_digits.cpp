@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "check.h"
-#include "exact_number_text.h"
+#include "reference/exact_number_text.h"
 #include "varnitz/number_text.h"
+
+namespace reference = varnitz::reference;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::uint64_t bits = 0;
@@ -31,16 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::string> allowed;
     if (!std::isfinite(x)) {
-        allowed.push_back(varnitz::SpecialText(bits));
+        allowed.push_back(reference::SpecialText(bits));
     } else {
-        const std::vector<varnitz::DigitForm> forms = varnitz::ExactSeventeenDigitForms(x);
+        const std::vector<reference::DigitForm> forms = reference::SeventeenDigitForms(x);
         const varnitz::SeventeenDigitForm made = varnitz::MakeSeventeenDigitForm(x);
         VARNITZ_CHECK(made.length >= 1 && made.length <= varnitz::kMaxFormDigits &&
                           strnlen(made.digits, sizeof made.digits) == static_cast<std::size_t>(made.length),
                       "%a: 17-digit form of length %d", x, made.length);
         bool formMatches = false;
-        for (const varnitz::DigitForm& form : forms) {
-            allowed.push_back(varnitz::SixDigitText(form));
+        for (const reference::DigitForm& form : forms) {
+            allowed.push_back(reference::SixDigitText(form));
             formMatches = formMatches || (made.negative == form.negative && made.point == form.point &&
                                           made.length == static_cast<int>(form.digits.size()) &&
                                           form.digits == made.digits);
@@ -62,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Read back, a text gives the double nearest to the value it shows ("1.#INF" shows 1).
     const double back = varnitz::ParseDecimal(text.c_str(), text.size()).value;
-    const double want = varnitz::ReferenceParse(text.c_str(), text.size());
+    const double want = reference::ParseText(text);
     VARNITZ_CHECK(std::memcmp(&back, &want, sizeof back) == 0, "\"%s\" reads back as %a, exact %a",
                   text.c_str(), back, want);
     return 0;

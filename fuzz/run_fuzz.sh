@@ -17,7 +17,7 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "${JOBS:-2}"
 
 # The references judge every run, so they are checked first.
-"$BIN/reference_check"
+"$ROOT/build/fuzz/testing/reference_check"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/varnitz-fuzz.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT

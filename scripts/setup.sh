@@ -13,9 +13,10 @@ PACKAGES="
 cmake ninja-build make g++ g++-multilib clang-14 libclang-rt-14-dev
 googletest libgtest-dev libgmock-dev libbenchmark-dev
 g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64
-wine64 wine32:i386 qemu-user-static
+wine64 wine32:i386 qemu-user-static fonts-wine
 xvfb imagemagick x11-utils locales
 python3 python3-pefile zip unzip file
+llvm-14 lld-14 chromium nodejs
 "
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
@@ -35,6 +36,17 @@ fi
 if [ -n "$missing" ]; then
     # shellcheck disable=SC2086
     apt-get install -y -q --no-install-recommends $missing
+fi
+
+# The browser tests' driver, playwright-core, exactly as tests/web/package-lock.json pins it.
+# npm comes with some builds of nodejs and separately with Debian's.
+if ! command -v npm >/dev/null 2>&1; then
+    apt-get install -y -q --no-install-recommends npm
+fi
+web_tests="$(cd "$(dirname "$0")/.." && pwd)/tests/web"
+if ! cmp -s "$web_tests/package-lock.json" "$web_tests/node_modules/.varnitz-installed-lock.json"; then
+    (cd "$web_tests" && npm ci --no-audit --no-fund --loglevel=error)
+    cp "$web_tests/package-lock.json" "$web_tests/node_modules/.varnitz-installed-lock.json"
 fi
 
 # Wine must see a Russian locale so that its ANSI code page is 1251.

@@ -5,12 +5,13 @@
 # Stages: native (unit tests), asan (the same under ASan and UBSan), i686 (the same as 32-bit Linux
 # programs: the shipped build's x87 arithmetic, through QEMU), win64 (the unit tests as
 # Windows programs and the end-to-end suite, under wine64), release (the shipped 32-bit exe:
-# file checks, reproducibility, its unit tests and one start under 32-bit Wine), fuzz (each fuzz target for a while).
+# file checks, reproducibility, its unit tests and one start under 32-bit Wine), fuzz (each fuzz
+# target for a while), web (varnitz.html in headless Chromium).
 set -eu
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 
-STAGES=${*:-native asan i686 win64 release fuzz}
+STAGES=${*:-native asan i686 win64 release fuzz web}
 JOBS=${JOBS:-2}
 
 "$ROOT/scripts/setup.sh"
@@ -45,6 +46,9 @@ for stage in $STAGES; do
         fuzz)
             section "fuzz targets"
             "$ROOT/fuzz/run_fuzz.sh" ;;
+        web)
+            section "varnitz.html in headless Chromium"
+            build_and_test web ;;
         *)
             echo "unknown stage: $stage" >&2
             exit 2 ;;

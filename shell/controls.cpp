@@ -23,6 +23,11 @@ static_assert(kDigitsResult == 0x50002882 && kTextResult == 0x50000882 && kDropD
 constexpr int kUnbound = -1;  // frames and labels
 constexpr int kListId = 1;    // the only control with an identifier; controls are told apart by handle
 
+// The bound fields' labels, units and start texts are the form's own.
+constexpr const char* LabelOf(FieldId field) { return kFieldTable[field].label; }
+constexpr const char* UnitOf(FieldId field) { return kFieldTable[field].unit; }
+constexpr const char* StartTextOf(FieldId field) { return kFieldTable[field].startText; }
+
 struct ControlRow {
     const char* className;
     const char* text;  // nullptr: no text
@@ -35,46 +40,66 @@ struct ControlRow {
 // Creation order is also the z-order, first on top. The list comes last although it stands
 // between the rows of d and epsilon.
 constexpr ControlRow kControls[] = {
-    // class     text                                         style          x    y    w    h   id       field
+    // class     text                                       style          x    y    w    h   id       field
     {"Button",   "Энергия заряда и реактивное сопротивление", kOuterFrame,   5,   20,  415, 130, 0,       kUnbound},
-    {"Static",   "Напряжение:",                               kLabel,        15,  50,  100, 20,  0,       kUnbound},
-    {"Edit",     "2200",                                      kDigitsInput,  110, 50,  50,  18,  0,       VoltageField},
-    {"Static",   "В",                                         kLabel,        165, 50,  30,  20,  0,       kUnbound},
-    {"Static",   "Емкость:",                                  kLabel,        15,  80,  100, 20,  0,       kUnbound},
-    {"Edit",     "3.3",                                       kTextInput,    110, 80,  50,  18,  0,       CapacitanceField},
-    {"Static",   "мкФ",                                       kLabel,        165, 80,  30,  20,  0,       kUnbound},
-    {"Static",   "Частота:",                                  kLabel,        15,  110, 100, 20,  0,       kUnbound},
-    {"Edit",     "50",                                        kDigitsInput,  110, 110, 50,  18,  0,       FrequencyField},
-    {"Static",   "Гц",                                        kLabel,        165, 110, 30,  20,  0,       kUnbound},
-    {"Static",   "Энергия:",                                  kLabel,        235, 65,  100, 20,  0,       kUnbound},
-    {"Edit",     nullptr,                                     kDigitsResult, 300, 65,  80,  18,  0,       EnergyField},
-    {"Static",   "Дж",                                        kLabel,        385, 65,  30,  20,  0,       kUnbound},
-    {"Static",   "Xc:",                                       kLabel,        235, 95,  100, 20,  0,       kUnbound},
-    {"Edit",     nullptr,                                     kDigitsResult, 300, 95,  80,  18,  0,       ReactanceField},
-    {"Static",   "Ом",                                        kLabel,        385, 95,  30,  20,  0,       kUnbound},
-    {"Button",   "Плоский конденсатор",                       kOuterFrame,   5,   170, 415, 280, 0,       kUnbound},
-    {"Button",   "Полезная площадь",                          kInnerFrame,   10,  195, 150, 90,  0,       kUnbound},
-    {"Static",   "a =",                                       kLabel,        15,  225, 25,  20,  0,       kUnbound},
-    {"Edit",     "100",                                       kDigitsInput,  45,  225, 50,  18,  0,       SideAField},
-    {"Static",   "мм",                                        kLabel,        100, 225, 20,  20,  0,       kUnbound},
-    {"Static",   "b =",                                       kLabel,        15,  255, 25,  20,  0,       kUnbound},
-    {"Edit",     "100",                                       kDigitsInput,  45,  255, 50,  18,  0,       SideBField},
-    {"Static",   "мм",                                        kLabel,        100, 255, 20,  20,  0,       kUnbound},
-    {"Button",   "Диэлектрик",                                kInnerFrame,   10,  295, 150, 110, 0,       kUnbound},
-    {"Static",   "d =",                                       kLabel,        15,  325, 25,  20,  0,       kUnbound},
-    {"Edit",     "4.5",                                       kTextInput,    45,  325, 50,  18,  0,       ThicknessField},
-    {"Static",   "мм",                                        kLabel,        100, 325, 20,  20,  0,       kUnbound},
-    {"Static",   "epsilon:",                                  kLabel,        15,  380, 100, 20,  0,       kUnbound},
-    {"Edit",     "5",                                         kTextInput,    100, 380, 50,  18,  0,       PermittivityField},
-    {"Static",   "C =",                                       kLabel,        15,  425, 25,  20,  0,       kUnbound},
-    {"Edit",     nullptr,                                     kTextResult,   45,  425, 90,  18,  0,       PlateCapacitanceField},
-    {"Static",   "пФ",                                        kLabel,        140, 425, 22,  20,  0,       kUnbound},
-    {"ComboBox", nullptr,                                     kDropDownList, 15,  350, 135, 20,  kListId, MaterialList},
+    {"Static",   LabelOf(VoltageField),                     kLabel,        15,  50,  100, 20,  0,       kUnbound},
+    {"Edit",     StartTextOf(VoltageField),                 kDigitsInput,  110, 50,  50,  18,  0,       VoltageField},
+    {"Static",   UnitOf(VoltageField),                      kLabel,        165, 50,  30,  20,  0,       kUnbound},
+    {"Static",   LabelOf(CapacitanceField),                 kLabel,        15,  80,  100, 20,  0,       kUnbound},
+    {"Edit",     StartTextOf(CapacitanceField),             kTextInput,    110, 80,  50,  18,  0,       CapacitanceField},
+    {"Static",   UnitOf(CapacitanceField),                  kLabel,        165, 80,  30,  20,  0,       kUnbound},
+    {"Static",   LabelOf(FrequencyField),                   kLabel,        15,  110, 100, 20,  0,       kUnbound},
+    {"Edit",     StartTextOf(FrequencyField),               kDigitsInput,  110, 110, 50,  18,  0,       FrequencyField},
+    {"Static",   UnitOf(FrequencyField),                    kLabel,        165, 110, 30,  20,  0,       kUnbound},
+    {"Static",   LabelOf(EnergyField),                      kLabel,        235, 65,  100, 20,  0,       kUnbound},
+    {"Edit",     StartTextOf(EnergyField),                  kDigitsResult, 300, 65,  80,  18,  0,       EnergyField},
+    {"Static",   UnitOf(EnergyField),                       kLabel,        385, 65,  30,  20,  0,       kUnbound},
+    {"Static",   LabelOf(ReactanceField),                   kLabel,        235, 95,  100, 20,  0,       kUnbound},
+    {"Edit",     StartTextOf(ReactanceField),               kDigitsResult, 300, 95,  80,  18,  0,       ReactanceField},
+    {"Static",   UnitOf(ReactanceField),                    kLabel,        385, 95,  30,  20,  0,       kUnbound},
+    {"Button",   "Плоский конденсатор",                     kOuterFrame,   5,   170, 415, 280, 0,       kUnbound},
+    {"Button",   "Полезная площадь",                        kInnerFrame,   10,  195, 150, 90,  0,       kUnbound},
+    {"Static",   LabelOf(SideAField),                       kLabel,        15,  225, 25,  20,  0,       kUnbound},
+    {"Edit",     StartTextOf(SideAField),                   kDigitsInput,  45,  225, 50,  18,  0,       SideAField},
+    {"Static",   UnitOf(SideAField),                        kLabel,        100, 225, 20,  20,  0,       kUnbound},
+    {"Static",   LabelOf(SideBField),                       kLabel,        15,  255, 25,  20,  0,       kUnbound},
+    {"Edit",     StartTextOf(SideBField),                   kDigitsInput,  45,  255, 50,  18,  0,       SideBField},
+    {"Static",   UnitOf(SideBField),                        kLabel,        100, 255, 20,  20,  0,       kUnbound},
+    {"Button",   "Диэлектрик",                              kInnerFrame,   10,  295, 150, 110, 0,       kUnbound},
+    {"Static",   LabelOf(ThicknessField),                   kLabel,        15,  325, 25,  20,  0,       kUnbound},
+    {"Edit",     StartTextOf(ThicknessField),               kTextInput,    45,  325, 50,  18,  0,       ThicknessField},
+    {"Static",   UnitOf(ThicknessField),                    kLabel,        100, 325, 20,  20,  0,       kUnbound},
+    {"Static",   LabelOf(PermittivityField),                kLabel,        15,  380, 100, 20,  0,       kUnbound},
+    {"Edit",     StartTextOf(PermittivityField),            kTextInput,    100, 380, 50,  18,  0,       PermittivityField},
+    {"Static",   LabelOf(PlateCapacitanceField),            kLabel,        15,  425, 25,  20,  0,       kUnbound},
+    {"Edit",     StartTextOf(PlateCapacitanceField),        kTextResult,   45,  425, 90,  18,  0,       PlateCapacitanceField},
+    {"Static",   UnitOf(PlateCapacitanceField),             kLabel,        140, 425, 22,  20,  0,       kUnbound},
+    {"ComboBox", nullptr,                                   kDropDownList, 15,  350, 135, 20,  kListId, MaterialList},
 };
 constexpr int kControlCount = sizeof kControls / sizeof kControls[0];
 static_assert(kControlCount == 34, "four frames, nineteen labels, ten fields and the list");
 
-constexpr const char* kDefaultMaterial = "Стекло";  // a prefix search: finds index 10 before 21
+// Each bound control's style lets the user do what the form's table says: type digits only, any
+// text, nothing (a result), or pick from the list.
+constexpr bool StyleFitsEntry(DWORD style, FieldEntry entry) {
+    switch (entry) {
+        case FieldEntry::DigitsOnly: return style == kDigitsInput;
+        case FieldEntry::AnyText: return style == kTextInput;
+        case FieldEntry::ReadOnly: return style == kDigitsResult || style == kTextResult;  // ES_NUMBER is moot there
+        case FieldEntry::ListChoice: return style == kDropDownList;
+    }
+    return false;
+}
+constexpr bool ControlsFitFieldTable() {
+    int bound = 0;
+    for (const ControlRow& row : kControls) {
+        if (row.field == kUnbound) continue;
+        ++bound;
+        if (!StyleFitsEntry(row.style, kFieldTable[row.field].entry)) return false;
+    }
+    return bound == kFieldCount;
+}
+static_assert(ControlsFitFieldTable(), "a bound control's style disagrees with its field's entry kind");
 
 RECT RectOf(const ControlRow& row) {
     return RECT{row.x, row.y, row.x + row.width, row.y + row.height};
@@ -93,7 +118,7 @@ bool OverlapsField(const ControlRow& label) {
     return false;
 }
 
-WNDPROC StaticProc = nullptr;  // the labels' own class procedure
+WNDPROC gStaticProc = nullptr;  // the labels' own class procedure
 
 // Some labels are wider than the gap before their field and reach under it. Neither window has
 // WS_CLIPSIBLINGS, so whichever paints last owns the shared strip, and a static fills its whole
@@ -113,7 +138,7 @@ LRESULT CALLBACK OverlappingLabelProc(HWND label, UINT message, WPARAM wParam, L
             ValidateRect(label, &shared);
         }
     }
-    return CallWindowProcA(StaticProc, label, message, wParam, lParam);
+    return CallWindowProcA(gStaticProc, label, message, wParam, lParam);
 }
 
 }  // namespace
@@ -124,7 +149,7 @@ void CreateFormControls(HWND window, HINSTANCE instance) {
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance, nullptr);
         if (c.field != kUnbound) FieldControls[c.field] = control;
         if (control && IsLabel(c) && OverlapsField(c)) {
-            StaticProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+            gStaticProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
                 control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OverlappingLabelProc)));
         }
     }
@@ -134,7 +159,8 @@ void CreateFormControls(HWND window, HINSTANCE instance) {
         SendMessageA(list, CB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(material.name));
     }
     // Selecting here sends no CBN_SELCHANGE: the permittivity field keeps its start text "5".
-    SendMessageA(list, CB_SELECTSTRING, 0, reinterpret_cast<LPARAM>(kDefaultMaterial));
+    // A prefix search from index 1 on: it meets "Стекло" at its own index before "Стеклотекстолит".
+    SendMessageA(list, CB_SELECTSTRING, 0, reinterpret_cast<LPARAM>(DielectricTable[kDefaultMaterialIndex].name));
 }
 
 bool FieldOfControl(HWND control, FieldId* field) {

@@ -12,7 +12,7 @@ constexpr int kProgramIconId = 1;  // icon group; LoadIconA picks the standard s
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
-    varnitz::ProgramInstance = instance;
+    varnitz::gProgramInstance = instance;
     varnitz::UseDoublePrecision();  // before any arithmetic
 
     WNDCLASSEXA windowClass = {};

@@ -6,7 +6,7 @@
 
 namespace varnitz {
 
-HINSTANCE ProgramInstance = nullptr;
+HINSTANCE gProgramInstance = nullptr;
 
 namespace {
 
@@ -17,12 +17,12 @@ constexpr int kOuterHeight = 480;
 constexpr int kLayoutWidth = 420;
 constexpr int kLayoutHeight = 450;
 
-ControlFieldAccess Access;
-FormController Form(Access);
+ControlFieldAccess gControlAccess;
+FormController gForm(gControlAccess);
 
 LRESULT OnCreate(HWND window) {
-    CreateFormControls(window, ProgramInstance);
-    Form.RecalculateAll();  // after the list has its default, so the plate capacitance is computed too
+    CreateFormControls(window, gProgramInstance);
+    gForm.RecalculateAll();  // after the list has its default, so the plate capacitance is computed too
     return 0;
 }
 
@@ -32,7 +32,7 @@ LRESULT OnDestroy() {
 }
 
 LRESULT OnPaint(HWND window) {
-    PaintPlatePicture(window, ProgramInstance);
+    PaintPlatePicture(window, gProgramInstance);
     return 0;
 }
 
@@ -42,9 +42,9 @@ LRESULT OnCommand(WPARAM wParam, LPARAM lParam) {
     const WORD code = HIWORD(wParam);
     FieldId field;
     if (code == CBN_SELCHANGE && control && control == FieldControls[MaterialList]) {
-        Form.OnMaterialSelected();
+        gForm.OnMaterialSelected();
     } else if (code == EN_UPDATE && FieldOfControl(control, &field)) {
-        Form.OnFieldUpdated(field);
+        gForm.OnFieldUpdated(field);
     }
     return 0;  // every other notification, EN_CHANGE included, is dropped
 }

@@ -12,7 +12,7 @@ constexpr DWORD kMainWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_
 static_assert(kMainWindowStyle == 0x00CA0000, "");
 
 // The program's instance, recorded by WinMain before anything else.
-extern HINSTANCE ProgramInstance;
+extern HINSTANCE gProgramInstance;
 
 // The outer size that shows the whole layout with this system's frame and caption.
 SIZE MainWindowSize();

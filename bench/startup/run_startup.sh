@@ -4,8 +4,8 @@
 #   bench/startup/run_startup.sh [runs]      (15 starts of each program by default)
 #
 # Builds the win64 preset's configuration in a directory of its own (build/win64-startup), so that
-# it never touches a build another engineer is running; starts its own Xvfb on a free display and
-# uses a Wine prefix of its own; ends what it started, by pid.
+# it never touches build/win64, which the tests may be building at the same time; runs in the shared WoW64 prefix on an Xvfb
+# display of its own (scripts/wine_session.sh); ends what it started, by pid.
 set -eu
 
 runs=${1:-15}
@@ -17,57 +17,22 @@ cmake --preset win64 -B "$build" -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "${JOBS:-2}" --target \
     Dorvel startup_floor_empty startup_floor_controls startup_dorvel_marked startup_driver
 
-export WINEPREFIX="${XDG_CACHE_HOME:-$HOME/.cache}/varnitz/startup64"
-export WINEARCH=win64
-# Code page 1251, as the program is used; no Mono or Gecko prompt while the prefix is made.
-export LC_ALL=ru_RU.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wine=/usr/lib/wine/wine64
-
-xvfb_pid=
+. scripts/wine_session.sh
 driver_pid=
 cleanup() {
     if [ -n "$driver_pid" ]; then
         kill "$driver_pid" 2>/dev/null || true
         wait "$driver_pid" 2>/dev/null || true
     fi
-    # The prefix's server and its helpers end by themselves once no program of ours is left.
-    timeout 60 /usr/lib/wine/wineserver -w 2>/dev/null || true
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
+    wine_session_cleanup
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# Xvfb takes the first free display itself and writes its number once it accepts clients.
-number_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
-xvfb_pid=$!
-tries=0
-until [ -s "$number_file" ]; do
-    tries=$((tries + 1))
-    if ! kill -0 "$xvfb_pid" 2>/dev/null || [ "$tries" -ge 300 ]; then
-        rm -f "$number_file"
-        echo "Xvfb did not start" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
-export DISPLAY=":$(cat "$number_file")"
-rm -f "$number_file"
-
-# Marked only once the boot has finished, so that an interrupted one is done again.
-if [ ! -f "$WINEPREFIX/.varnitz-booted" ]; then
-    echo "Creating the Wine prefix $WINEPREFIX ..."
-    mkdir -p "$WINEPREFIX"
-    "$wine" wineboot -i >/dev/null 2>&1 || true
-    /usr/lib/wine/wineserver -w
-    touch "$WINEPREFIX/.varnitz-booted"
-fi
-
-# Wine's drive Z: is the Unix root.
-windows_path() { printf 'Z:%s' "$root/$1" | tr / '\\'; }
+wine_session_prefix wow64
+VARNITZ_OWN_DISPLAY=1 wine_session_display
+wine=$WINE64
+windows_path() { wine_session_winpath "$root/$1"; }
 
 "$wine" "$build/bench/startup/startup_driver.exe" "$runs" \
     "dorvel=$(windows_path "$build/bin/Dorvel.exe")" \

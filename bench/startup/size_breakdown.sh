@@ -5,7 +5,7 @@
 #   bench/startup/size_breakdown.sh
 #
 # Builds the win32 preset's configuration in a directory of its own (build/win32-size), so that it
-# never touches a build another engineer is running. The build is reproducible: its Dorvel.exe is
+# never touches build/win32, which other scripts may be building at the same time. The build is reproducible: its Dorvel.exe is
 # byte for byte the one build/win32 makes from the same sources, and the script says whether
 # build/win32/bin/Dorvel.exe is that file.
 set -eu

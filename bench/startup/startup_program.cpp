@@ -77,7 +77,7 @@ void WriteMarks() {
 LRESULT CALLBACK FloorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
-            if (kControls) varnitz::CreateFormControls(window, varnitz::ProgramInstance);
+            if (kControls) varnitz::CreateFormControls(window, varnitz::gProgramInstance);
             return 0;
         case WM_DESTROY: PostQuitMessage(0); return 0;
     }
@@ -130,7 +130,7 @@ LRESULT CALLBACK MarkedProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     MarkTime("WinMain");
-    varnitz::ProgramInstance = instance;
+    varnitz::gProgramInstance = instance;
 
     WNDCLASSEXA windowClass = {};
     windowClass.cbSize = sizeof windowClass;

@@ -10,14 +10,15 @@
 
 #include <gtest/gtest.h>
 
-#include "exact_reference.h"
+#include "digit_form.h"
+#include "reference/exact_number_text.h"
 #include "varnitz/number_text.h"
 
 namespace varnitz {
 namespace {
 
-using testref::Bits;
-using testref::FromBits;
+using reference::Bits;
+using reference::FromBits;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -40,8 +41,9 @@ struct FormatCase {
     const char* text;
 };
 
-// The worked table: the 17-digit form (digits and point) and the text.
-TEST(FormatSixDigitsTable, WorkedTable) {
+// The 17-digit form (digits and point) and the text, for the values a reader checks first: the
+// examples of number_text.h, each side of every rounding and form boundary, the range ends.
+TEST(FormatSixDigitsTable, FormsAndTexts) {
     const double belowMillion = std::nextafter(1e6, 0.0);
     const std::vector<FormatCase> cases = {
         {"0", 0.0, "0", 0, "0"},
@@ -93,7 +95,7 @@ TEST(FormatSixDigitsTable, WorkedTable) {
         EXPECT_EQ(form.length, static_cast<int>(std::strlen(c.digits))) << c.name;
         EXPECT_EQ(form.point, c.point) << c.name;
         EXPECT_EQ(form.negative, std::signbit(c.x)) << c.name;
-        EXPECT_EQ(testref::CheckSeventeenDigitForm(c.x, form), "") << c.name;
+        EXPECT_EQ(reference::CheckSeventeenDigitForm(c.x, AsReferenceForm(form)), "") << c.name;
         EXPECT_EQ(Format(c.x), c.text) << c.name;
     }
 }
@@ -151,8 +153,10 @@ TEST(FormatSixDigitsTable, InfinitiesAndNans) {
 #endif
 }
 
-// The consequences listed after the steps, and the trailing zero rules of steps 8 and 9.
-TEST(FormatSixDigitsTable, Consequences) {
+// Texts that surprise a reader of the rules in number_text.h: the exponent form below 0.1 and from
+// 10^6 on, a value just below a power of ten that shows the larger power, and the zeros that steps
+// 8 and 9 of FormatSixDigits remove or keep.
+TEST(FormatSixDigitsTable, SurprisingTexts) {
     const std::vector<std::pair<double, const char*>> cases = {
         {0.05, "5.e-002"},
         {1650000.0, "1.65e+006"},
@@ -224,7 +228,7 @@ TEST(SeventeenDigitForm, HalfwayTakesTheSmallerNeighbour) {
     for (const FormatCase& c : cases) {
         const SeventeenDigitForm form = MakeSeventeenDigitForm(c.x);
         bool halfway = false;
-        EXPECT_EQ(testref::CheckSeventeenDigitForm(c.x, form, &halfway), "") << c.name;
+        EXPECT_EQ(reference::CheckSeventeenDigitForm(c.x, AsReferenceForm(form), &halfway), "") << c.name;
         EXPECT_TRUE(halfway) << c.name;
         EXPECT_STREQ(form.digits, c.digits) << c.name;
         EXPECT_EQ(form.point, c.point) << c.name;

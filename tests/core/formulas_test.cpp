@@ -1,4 +1,5 @@
-// The formulas against their worked results, bit for bit, and against the operation order.
+// The formulas bit for bit: the start values, signs, zeros and the range's end, and inputs at which
+// each formula's order of operations shows in the last bits.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -40,7 +41,7 @@ double Evaluate(const FormulaCase& c) {
     return 0;
 }
 
-TEST(Formulas, WorkedResultsBitForBit) {
+TEST(Formulas, ResultsBitForBit) {
     const FormulaCase cases[] = {
         // name                  formula             inputs                    expected
         {"plate start",          Formula::Plate,     {100, 100, 4.5, 5},       98.37777777777777},
@@ -65,6 +66,18 @@ TEST(Formulas, WorkedResultsBitForBit) {
         {"reactance f 1 C 1",    Formula::Reactance, {1, 1},                   159235.66878980893},
         // Plain double range: the intermediate C * 1e-6 * U overflows although the energy would not.
         {"energy wide range",    Formula::Energy,    {1000000, 2e302},         kInf},
+        // The order of operations is the definition. At each of these inputs every regrouping of
+        // its formula gives other bits: for the plate, a * b * eps * 8.854e-6 / d folded, the
+        // operations left to right without the two products, d * 0.001, area * 1e-6, picofarads
+        // before the division, the sides in metres first, times 1000 / d; for the energy, U * U
+        // first, C / 1e6, C * 1e-6 * (U * U), 0.5 first and 1e-6 last; for the reactance, f * C
+        // first, C in farads first, 1e6 / (C * f * 6.28), / 1e6, 1 / (C * 1e-6) / (f * 6.28).
+        {"plate order",          Formula::Plate,     {3, 419, 1.31, 51},       433.2850213740458},
+        {"plate order 2",        Formula::Plate,     {353, 302, 3.6, 83},      21761.897358888888},
+        {"energy order",         Formula::Energy,    {1878, 244.1},            430.4561921999999},
+        {"energy order 2",       Formula::Energy,    {3947, 237.3},            1848.4256878499998},
+        {"reactance order",      Formula::Reactance, {2663, 181.04},           0.33028940973787235},
+        {"reactance order 2",    Formula::Reactance, {4934, 946.3},            0.034104553730677674},
     };
     for (const FormulaCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,48 +155,6 @@ TEST(Formulas, InvalidOperationsGiveTheDefaultNan) {
     EXPECT_EQ(Bits(PlateCapacitancePf(0, 100, 0, 5)), kDefaultNanBits);
     // inf * 0 in the energy.
     EXPECT_EQ(Bits(StoredEnergyJ(kInf, 0)), kDefaultNanBits);
-}
-
-// The order of the steps is the definition: a regrouping changes the last bits.
-// Each reference here is written step by step independently; the regrouped forms must differ
-// somewhere over a sweep, which proves the sweep can see the order.
-TEST(Formulas, OperationOrderIsTheWrittenOne) {
-    int plateDiffers = 0;
-    int energyDiffers = 0;
-    for (int i = 1; i <= 2000; ++i) {
-        const double a = i * 0.37;
-        const double b = 1000.0 / i;
-        const double d = 0.1 + i * 0.013;
-        const double eps = 1.0 + i * 0.7;
-        volatile double t1 = b * a;
-        volatile double t2 = t1 / 1000000.0;
-        volatile double t3 = eps * 8.854e-12;
-        volatile double t4 = t2 * t3;
-        volatile double t5 = d / 1000.0;
-        volatile double t6 = t4 / t5;
-        const double plate = t6 * 1e12;
-        ASSERT_EQ(Bits(PlateCapacitancePf(a, b, d, eps)), Bits(plate)) << i;
-        const double folded = a * b * eps * 8.854e-6 / d;
-        plateDiffers += Bits(folded) != Bits(plate);
-
-        const double u = i * 3.7;
-        const double c = 1.0 / i;
-        volatile double e1 = c * 1e-6;
-        volatile double e2 = e1 * u;
-        volatile double e3 = e2 * u;
-        const double energy = e3 * 0.5;
-        ASSERT_EQ(Bits(StoredEnergyJ(u, c)), Bits(energy)) << i;
-        volatile double uu = u * u;
-        energyDiffers += Bits(uu * c * 1e-6 * 0.5) != Bits(energy);
-
-        const double f = i * 1.1;
-        volatile double r1 = f * 6.28;
-        volatile double r2 = c * r1;
-        volatile double r3 = r2 * 1e-6;
-        ASSERT_EQ(Bits(CapacitiveReactanceOhm(f, c)), Bits(1.0 / r3)) << i;
-    }
-    EXPECT_GT(plateDiffers, 0);
-    EXPECT_GT(energyDiffers, 0);
 }
 
 }  // namespace

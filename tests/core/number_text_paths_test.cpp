@@ -18,31 +18,25 @@
 
 #include <gtest/gtest.h>
 
-#include "exact_reference.h"
+#include "digit_form.h"
 #include "number_text_internal.h"
+#include "reference/exact_number_text.h"
+#include "reference/natural.h"
+#include "reference/text_generator.h"
 #include "varnitz/number_text.h"
 
 namespace varnitz {
 namespace {
 
 using detail::ConversionPath;
-using testref::Bits;
-using testref::FromBits;
-using testref::Natural;
+using reference::Bits;
+using reference::FromBits;
+using reference::Natural;
 
-#if defined(VARNITZ_LONG_TESTS)
-constexpr int kScale = 20;
-#else
-constexpr int kScale = 1;
-#endif
 
-int Cases(int count) { return count * kScale; }
+int Cases(int count) { return count * reference::kCaseScale; }
 
-std::uint64_t Seed(std::uint64_t salt) {
-    std::uint64_t seed = 0xFA57BA7Du;
-    if (const char* text = std::getenv("VARNITZ_TEST_SEED")) seed = std::strtoull(text, nullptr, 0);
-    return seed ^ (salt * 0x9E3779B97F4A7C15ull);
-}
+std::uint64_t Seed(std::uint64_t salt) { return reference::TestSeed(0xFA57BA7Du, salt); }
 
 const char* PathName(ConversionPath path) {
     switch (path) {
@@ -159,8 +153,8 @@ TEST(ParseDecimalPaths, ProductAgainstExactOnRandomSignificands) {
             if (!decides && field > 1) {
                 // Declined: only an exact tie (w * 5^q with an odd part of 54 bits) may be.
                 bool halfway = false;
-                const testref::Reading reading = testref::ReadNumber(text.data(), text.size());
-                ASSERT_EQ(testref::CheckNearest(reading.value, FromBits(exact), &halfway), "") << text;
+                const reference::Reading reading = reference::ReadNumber(text.data(), text.size());
+                ASSERT_EQ(reference::CheckNearest(reading.value, FromBits(exact), &halfway), "") << text;
                 ASSERT_TRUE(halfway) << text << " was declined but is no tie";
             }
         } else {
@@ -203,8 +197,8 @@ TEST(ParseDecimalPaths, ExactTiesGoToTheExactPath) {
         const ParseResult r = detail::ParseDecimalTraced(text.data(), text.size(), &path);
         ASSERT_EQ(path, ConversionPath::kExact) << text;
         bool halfway = false;
-        const testref::Reading reading = testref::ReadNumber(text.data(), text.size());
-        ASSERT_EQ(testref::CheckNearest(reading.value, r.value, &halfway), "") << text;
+        const reference::Reading reading = reference::ReadNumber(text.data(), text.size());
+        ASSERT_EQ(reference::CheckNearest(reading.value, r.value, &halfway), "") << text;
         ASSERT_TRUE(halfway) << text;
         ++count;
     }
@@ -221,8 +215,8 @@ TEST(ParseDecimalPaths, ProductNearMidpoints) {
     for (int i = 0; i < Cases(6000); ++i) {
         const std::uint64_t exponentField = 1 + random() % 2045;  // no midpoint at the overflow boundary
         const double x = FromBits(exponentField << 52 | (random() & 0x000FFFFFFFFFFFFFu));
-        const testref::Dyadic mid = testref::MidpointAbove(x);
-        testref::Decimal d = testref::DyadicToDecimal(mid.m, mid.e);
+        const reference::Dyadic mid = reference::MidpointAbove(x);
+        reference::Decimal d = reference::DyadicToDecimal(mid.m, mid.e);
         if (d.digits.size() > 19) {
             d.exponent += static_cast<long long>(d.digits.size() - 19);
             d.digits.resize(19);
@@ -240,7 +234,7 @@ TEST(ParseDecimalPaths, ProductNearMidpoints) {
             } else {
                 // Only the midpoint itself, when its expansion is that short, may be declined.
                 ASSERT_EQ(candidate, w) << text;
-                ASSERT_EQ(testref::CompareWithDyadic(testref::ReadNumber(text.data(), text.size()).value, mid.m, mid.e), 0) << text;
+                ASSERT_EQ(reference::CompareWithDyadic(reference::ReadNumber(text.data(), text.size()).value, mid.m, mid.e), 0) << text;
             }
         }
     }
@@ -251,117 +245,8 @@ TEST(ParseDecimalPaths, ProductNearMidpoints) {
 // Texts of every kind: ParseDecimal as the program calls it against the exact path with the same
 // grammar, value and consumed characters alike. The short scanner (up to 19 characters) and the
 // general one both meet the exact path's general scanner here.
-class PathTextGenerator {
-public:
-    explicit PathTextGenerator(std::uint64_t seed) : random_(seed) {}
-
-    std::string Next() {
-        switch (Below(10)) {
-            case 0: return Prefix() + Shaped(Digits(1 + Below(15)), Exponent(25)) + Tail();
-            case 1: return Prefix() + Shaped(Digits(1 + Below(15)), Exponent(400)) + Tail();
-            case 2: return Prefix() + Shaped(Digits(16 + Below(4)), Exponent(330)) + Tail();
-            case 3: return Prefix() + Shaped(Digits(20 + Below(21)), Exponent(330)) + Tail();
-            case 4: return Prefix() + NearMidpoint();
-            case 5: return Prefix() + Typed();
-            case 6: return Prefix() + std::string(Below(25), '0') + Shaped(Digits(1 + Below(25)), Exponent(40));
-            case 7: return Prefix() + Shaped(Digits(1 + Below(19)), RangeEndExponent());
-            case 8: return Prefix() + Soup();
-            default: return Prefix() + Shaped(Digits(1 + Below(19)), Exponent(60)) + Tail();
-        }
-    }
-
-private:
-    std::uint64_t Below(std::uint64_t n) { return random_() % n; }
-    bool Chance(int percent) { return static_cast<int>(Below(100)) < percent; }
-
-    std::string Digits(std::size_t n) {
-        std::string s(1, static_cast<char>('1' + Below(9)));
-        while (s.size() < n) s += static_cast<char>('0' + Below(10));
-        return s;
-    }
-
-    std::string Prefix() {
-        std::string s;
-        if (Chance(10)) s += " \t\n\v\f\r"[Below(6)];
-        if (Chance(20)) s += Chance(70) ? "-" : "+";
-        return s;
-    }
-
-    std::string Tail() {
-        static const char* const tails[] = {"", "", "", "", "x", ".", "e", "E+", "d-", ",5", " 1", "-", "\xa0", "..", "1e"};
-        return tails[Below(sizeof tails / sizeof tails[0])];
-    }
-
-    long long Exponent(long long range) { return static_cast<long long>(Below(static_cast<std::uint64_t>(2 * range + 1))) - range; }
-
-    // Scientific exponents around the subnormals and the overflow.
-    long long RangeEndExponent() {
-        return Chance(50) ? 300 + static_cast<long long>(Below(15)) : -(300 + static_cast<long long>(Below(30)));
-    }
-
-    // digits x 10^exponent in a random shape: an integer, a fraction, with an exponent letter.
-    std::string Shaped(const std::string& digits, long long exponent) {
-        const std::size_t n = digits.size();
-        const std::size_t point = Below(n + 1);  // digits before the point
-        std::string s = digits.substr(0, point);
-        if (point < n || Chance(20)) s += ".";
-        s += digits.substr(point);
-        const long long shift = exponent + static_cast<long long>(n - point);  // the letter's exponent
-        if (shift != 0 || Chance(30)) {
-            s += "eEdD"[Below(4)];
-            if (shift >= 0 && Chance(30)) s += "+";
-            s += std::to_string(shift);
-        }
-        return s;
-    }
-
-    // The midpoint above a random double, cut anywhere, sometimes one higher in its last digit.
-    std::string NearMidpoint() {
-        const double x = FromBits(random_() & 0x7FEFFFFFFFFFFFFFu);
-        const testref::Dyadic mid = testref::MidpointAbove(x);
-        testref::Decimal d = testref::DyadicToDecimal(mid.m, mid.e);
-        const std::size_t keep = 1 + Below(40);
-        if (keep < d.digits.size()) {
-            d.exponent += static_cast<long long>(d.digits.size() - keep);
-            d.digits.resize(keep);
-            if (Chance(50)) {
-                std::size_t i = d.digits.size();
-                while (i > 0 && d.digits[i - 1] == '9') d.digits[--i] = '0';
-                if (i == 0) {
-                    d.digits.insert(d.digits.begin(), '1');
-                    d.digits.pop_back();
-                    ++d.exponent;
-                } else {
-                    ++d.digits[i - 1];
-                }
-            }
-        }
-        return d.digits + "e" + std::to_string(d.exponent);
-    }
-
-    // What the fields see: "3.3", "0.000123", "2200", "4.7e-6", "5.".
-    std::string Typed() {
-        switch (Below(4)) {
-            case 0: return Digits(1 + Below(6));
-            case 1: return "0." + std::string(Below(5), '0') + Digits(1 + Below(5));
-            case 2: return Digits(1 + Below(3)) + "." + (Chance(10) ? "" : Digits(1 + Below(4)));
-            default: return Digits(1) + (Chance(50) ? "." + Digits(1 + Below(3)) : "") + "eE"[Below(2)] + (Chance(50) ? "-" : "") + std::to_string(Below(16));
-        }
-    }
-
-    std::string Soup() {
-        static const char alphabet[] = "0123456789012345678901234567890123456789..eEdD+-+- \tx,";
-        std::string s;
-        const std::size_t n = 1 + Below(24);
-        for (std::size_t i = 0; i < n; ++i) s += alphabet[Below(sizeof alphabet - 1)];
-        return s;
-    }
-
-    std::mt19937_64 random_;
-};
-
 TEST(ParseDecimalPaths, TracedAgainstExactOnRandomTexts) {
-    PathTextGenerator generator(Seed(5));
+    reference::TextGenerator generator(Seed(5), reference::TextGenerator::Mix::kPaths);
     PathCounts paths;
     for (int i = 0; i < Cases(300000); ++i) {
         const std::string text = generator.Next();
@@ -407,7 +292,7 @@ void ExpectSameForm(double x, ConversionPath* path) {
     ASSERT_EQ(fast.point, exact.point) << std::hex << Bits(x);
     if (*path == ConversionPath::kExact) {
         bool halfway = false;
-        ASSERT_EQ(testref::CheckSeventeenDigitForm(x, exact, &halfway), "") << std::hex << Bits(x);
+        ASSERT_EQ(reference::CheckSeventeenDigitForm(x, AsReferenceForm(exact), &halfway), "") << std::hex << Bits(x);
         ASSERT_TRUE(halfway) << "the fast path declined " << std::hex << Bits(x) << ", which is no tie";
     }
 }
@@ -482,7 +367,7 @@ TEST(SeventeenDigitPaths, NearHalfwayPowersOfTenAndRangeEnds) {
         const std::uint64_t shift = 2 + random() % 2;
         const double x = FromBits((1075 - shift) << 52 | (m & 0x000FFFFFFFFFFFFFu));  // m * 2^-shift
         bool halfway = false;
-        ASSERT_EQ(testref::CheckSeventeenDigitForm(x, MakeSeventeenDigitForm(x), &halfway), "");
+        ASSERT_EQ(reference::CheckSeventeenDigitForm(x, AsReferenceForm(MakeSeventeenDigitForm(x)), &halfway), "");
         if (!halfway) continue;
         ConversionPath path;
         ExpectSameForm(x, &path);

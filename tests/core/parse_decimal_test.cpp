@@ -8,17 +8,17 @@
 
 #include <gtest/gtest.h>
 
-#include "exact_reference.h"
+#include "reference/exact_number_text.h"
 #include "varnitz/number_text.h"
 
 namespace varnitz {
 namespace {
 
-using testref::Bits;
-using testref::Decimal;
-using testref::DyadicToDecimal;
-using testref::FromBits;
-using testref::ToScientific;
+using reference::Bits;
+using reference::Decimal;
+using reference::DyadicToDecimal;
+using reference::FromBits;
+using reference::ToScientific;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kMinSubnormal = std::numeric_limits<double>::denorm_min();  // 2^-1074
@@ -301,10 +301,10 @@ TEST(ParseDecimalTies, ProductTiesAgainstReference) {
     for (int q = 1; q <= 30; ++q) {
         for (int d = 1; d <= 2000; ++d) {
             const std::string text = std::to_string(d) + "e" + std::to_string(q);
-            const testref::Reading reading = testref::ReadNumber(text.data(), text.size());
+            const reference::Reading reading = reference::ReadNumber(text.data(), text.size());
             const ParseResult r = ParseDecimal(text.data(), text.size());
             bool halfway = false;
-            const std::string problem = testref::CheckNearest(reading.value, r.value, &halfway);
+            const std::string problem = reference::CheckNearest(reading.value, r.value, &halfway);
             ASSERT_EQ(problem, "") << text;
             ties += halfway ? 1 : 0;
         }
@@ -427,10 +427,10 @@ TEST(ParseDecimalLong, MillionDigitTexts) {
     const std::string big(10 * n, '7');
     ExpectParse({big, kInf, big.size()});
     const std::string bigFraction = "0." + std::string(10 * n, '7') + "e1";
-    const testref::Reading reading = testref::ReadNumber(bigFraction.data(), bigFraction.size());
+    const reference::Reading reading = reference::ReadNumber(bigFraction.data(), bigFraction.size());
     const ParseResult r = ParseDecimal(bigFraction.data(), bigFraction.size());
     EXPECT_EQ(r.consumed, bigFraction.size());
-    EXPECT_EQ(testref::CheckNearest(reading.value, r.value), "");
+    EXPECT_EQ(reference::CheckNearest(reading.value, r.value), "");
 }
 
 }  // namespace

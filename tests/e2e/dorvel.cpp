@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -58,6 +59,35 @@ const char* const kMaterialNames[kMaterialCount] = {
     "Бумага промасл.", "Мрамор", "Аммиак", "Стеклотекстолит", "Полистирол", "Поливинилхлорид",
 };
 
+// The permittivity each entry writes, and the plate capacitance with a = b = 100, d = 4.5.
+const MaterialResult kMaterialResults[kMaterialCount] = {
+    // permittivity  plate        index  name
+    {"2",            "39.3511"},  // 0   Сухая бумага
+    {"5",            "98.3778"},  // 1   Гетинакс
+    {"2.4",          "47.2213"},  // 2   Каучук
+    {"3.5",          "68.8644"},  // 3   Кварц
+    {"100",          "1967.56"},  // 4   Конд.керамика
+    {"2000",         "39351.1"},  // 5   Метатитанат бария
+    {"2",            "39.3511"},  // 6   Парафин
+    {"3.5",          "68.8644"},  // 7   Оргстекло
+    {"500",          "9837.78"},  // 8   Сегнетова соль
+    {"5.7",          "112.151"},  // 9   Слюда
+    {"5",            "98.3778"},  // 10  Стекло
+    {"2.3",          "45.2538"},  // 11  Полиэтилен
+    {"4.5",          "88.54"},    // 12  Фарфор
+    {"81",           "1593.72"},  // 13  Вода дисц.
+    {"2.2",          "43.2862"},  // 14  Масло трансф.
+    {"4.6",          "90.5076"},  // 15  Масло кастор.
+    {"27",           "531.24"},   // 16  Спирт этиловый
+    {"2",            "39.3511"},  // 17  Фторопласт
+    {"4",            "78.7022"},  // 18  Бумага промасл.
+    {"8",            "157.404"},  // 19  Мрамор
+    {"16",           "314.809"},  // 20  Аммиак
+    {"5.5",          "108.216"},  // 21  Стеклотекстолит
+    {"3",            "59.0267"},  // 22  Полистирол
+    {"2.9",          "57.0591"},  // 23  Поливинилхлорид
+};
+
 const char* FieldName(int field) {
     static const char* const kNames[kFieldCount] = {
         "Voltage", "Capacitance", "Frequency", "Energy", "Reactance", "SideA",
@@ -72,6 +102,7 @@ constexpr DWORD kStartTimeoutMs = 20000;
 constexpr DWORD kSyncTimeoutMs = 30000;  // long enough for a long pasted text
 
 std::string g_dorvelPath;
+UINT g_messageTimeoutMs = kMessageTimeoutMs;
 std::string g_probePath;
 std::string g_artifactDirectory = ".";
 HMODULE g_probe;
@@ -211,6 +242,8 @@ BOOL CALLBACK FindDroppedList(HWND hwnd, LPARAM param) {
 }  // namespace
 
 void SetDorvelPath(const std::string& path) { g_dorvelPath = path; }
+UINT MessageTimeoutMs() { return g_messageTimeoutMs; }
+void SetMessageTimeoutMs(UINT timeoutMs) { g_messageTimeoutMs = timeoutMs; }
 void SetProbePath(const std::string& path) { g_probePath = path; }
 const std::string& DorvelPath() { return g_dorvelPath; }
 const std::string& ArtifactDirectory() { return g_artifactDirectory; }
@@ -256,14 +289,14 @@ bool Start(Dorvel& app, const StartOptions& options, std::string* error) {
             *error = "the program ended before showing its window";
             return false;
         }
-        if (GetTickCount() - started > kStartTimeoutMs) {
+        if (GetTickCount() - started > options.startTimeoutMs) {
             *error = "no visible window of class Dorvel_main_window";
             return false;
         }
         Sleep(1);
     }
     // A window that is never shown is complete once the program waits for input.
-    if (hidden) WaitForInputIdle(app.process.hProcess, kStartTimeoutMs);
+    if (hidden) WaitForInputIdle(app.process.hProcess, options.startTimeoutMs);
     for (HWND child = GetWindow(app.main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         if (app.controlCount < kControlCount) app.controls[app.controlCount] = child;
         ++app.controlCount;
@@ -272,7 +305,7 @@ bool Start(Dorvel& app, const StartOptions& options, std::string* error) {
     for (int field : {Energy, Reactance, PlateCapacitance}) {
         if (app.fields[field]) app.firstSeenTexts[field] = Text(app.fields[field]);
     }
-    WaitForInputIdle(app.process.hProcess, kStartTimeoutMs);
+    WaitForInputIdle(app.process.hProcess, options.startTimeoutMs);
     return true;
 }
 
@@ -285,6 +318,80 @@ struct PendingExit {
 std::vector<PendingExit> g_pendingExits;
 
 }  // namespace
+
+namespace {
+
+struct ProcessWindows {
+    DWORD processId;
+    int count;
+    bool visible;
+};
+
+BOOL CALLBACK CountProcessWindows(HWND hwnd, LPARAM param) {
+    auto* windows = reinterpret_cast<ProcessWindows*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == windows->processId) {
+        ++windows->count;
+        windows->visible = windows->visible || IsWindowVisible(hwnd);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+// The probe is loaded by a thread of the driver's making in the suspended program, which runs the
+// loader's start-up of the process first; only then does the program's own thread start.
+bool RunWithClassTaken(ClassTakenRun* run, DWORD timeoutMs, std::string* error) {
+    SetEnvironmentVariableA(kProbeEnvironmentName, nullptr);
+    SetEnvironmentVariableA(kProbeTakeClassName, "1");
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::string commandLine = "\"" + g_dorvelPath + "\"";
+    const BOOL created = CreateProcessA(g_dorvelPath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                                        nullptr, nullptr, &startup, &process);
+    SetEnvironmentVariableA(kProbeTakeClassName, nullptr);
+    if (!created) {
+        *error = "CreateProcess failed, error " + std::to_string(GetLastError());
+        return false;
+    }
+    bool loaded = false;
+    const SIZE_T pathSize = g_probePath.size() + 1;
+    void* remotePath = VirtualAllocEx(process.hProcess, nullptr, pathSize, MEM_COMMIT, PAGE_READWRITE);
+    auto loadLibrary = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryA")));
+    if (remotePath && WriteProcessMemory(process.hProcess, remotePath, g_probePath.c_str(), pathSize, nullptr)) {
+        HANDLE thread = CreateRemoteThread(process.hProcess, nullptr, 0, loadLibrary, remotePath, 0, nullptr);
+        if (thread) {
+            DWORD module = 0;
+            loaded = WaitForSingleObject(thread, kStartTimeoutMs) == WAIT_OBJECT_0 && GetExitCodeThread(thread, &module) &&
+                     module != 0;
+            CloseHandle(thread);
+        }
+    }
+    if (!loaded) {
+        *error = "the probe could not be loaded into the suspended program";
+        TerminateProcess(process.hProcess, 1);
+    } else {
+        ResumeThread(process.hThread);
+        const DWORD started = GetTickCount();
+        while (WaitForSingleObject(process.hProcess, 1) == WAIT_TIMEOUT && GetTickCount() - started < timeoutMs) {
+            ProcessWindows windows{process.dwProcessId, 0, false};
+            EnumWindows(CountProcessWindows, reinterpret_cast<LPARAM>(&windows));
+            run->windowsSeen = std::max(run->windowsSeen, windows.count);
+            run->visibleSeen = run->visibleSeen || windows.visible;
+        }
+        if (WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0) {
+            GetExitCodeProcess(process.hProcess, &run->exitCode);
+        } else {
+            TerminateProcess(process.hProcess, 1);
+        }
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return loaded;
+}
 
 void Finish(Dorvel& app, const char* testName) {
     ReleaseProbe(app);
@@ -303,11 +410,12 @@ void Finish(Dorvel& app, const char* testName) {
 void CheckPendingExits() {
     for (const PendingExit& pending : g_pendingExits) {
         DWORD code = STILL_ACTIVE;
-        if (WaitForSingleObject(pending.process, 15000) == WAIT_OBJECT_0) {
+        // Long enough for a 32-bit program under QEMU; a program that ends at all ends well within it.
+        if (WaitForSingleObject(pending.process, 60000) == WAIT_OBJECT_0) {
             GetExitCodeProcess(pending.process, &code);
         }
         if (code == STILL_ACTIVE) {
-            ADD_FAILURE() << pending.test << ": the program did not end within 15 s of WM_CLOSE";
+            ADD_FAILURE() << pending.test << ": the program did not end within 60 s of WM_CLOSE";
             TerminateProcess(pending.process, 1);
         } else if (code != 0) {
             ADD_FAILURE() << pending.test << ": the program ended with exit code " << code << ", not 0";
@@ -591,6 +699,13 @@ ProbeObjects CountObjects(const Dorvel& app) {
 void MakeObjects(const Dorvel& app, int count) { Query(app, ProbeMakeObjects, count); }
 void FreeObjects(const Dorvel& app) { Query(app, ProbeFreeObjects); }
 int PaintCount(const Dorvel& app) { return app.probe ? static_cast<int>(app.probe->paints) : 0; }
+
+void ClassIcons(const Dorvel& app, ProbeIcon* large, ProbeIcon* small) {
+    Query(app, ProbeDrawClassIcons, reinterpret_cast<LPARAM>(app.main));
+    if (!app.probe) return;
+    *large = app.probe->classIcons[0];
+    *small = app.probe->classIcons[1];
+}
 
 SIZE_T PrivateBytes(const Dorvel& app) {
     PROCESS_MEMORY_COUNTERS counters{};

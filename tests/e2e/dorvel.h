@@ -45,10 +45,21 @@ constexpr int kMaterialCount = 24;
 constexpr int kDefaultMaterial = 10;
 extern const char* const kMaterialNames[kMaterialCount];
 
+// The permittivity each entry writes, and the plate capacitance with a = b = 100, d = 4.5.
+struct MaterialResult {
+    const char* permittivity;
+    const char* plate;
+};
+extern const MaterialResult kMaterialResults[kMaterialCount];
+
 const char* FieldName(int field);
 
 // Every message to the program waits at most this long: a hung program fails the test, not the run.
 constexpr UINT kMessageTimeoutMs = 5000;
+// The helpers below wait this long by default, unless the driver was told to wait longer for a
+// program that runs under emulation (--message-timeout-ms).
+UINT MessageTimeoutMs();
+void SetMessageTimeoutMs(UINT timeoutMs);
 // Except where a field holds a very long text, which an edit control takes its time to lay out.
 constexpr UINT kLongTextTimeoutMs = 60000;
 
@@ -69,6 +80,7 @@ struct Dorvel {
 struct StartOptions {
     bool probe = false;         // the probe hooked into the program's thread before it runs at all
     int showCommand = -1;       // -1: none given, the system's default
+    DWORD startTimeoutMs = 20000;  // until the window is visible and the program waits for input
 };
 
 void SetDorvelPath(const std::string& path);
@@ -79,6 +91,15 @@ const std::string& DorvelPath();
 bool Start(Dorvel& app, const StartOptions& options, std::string* error);
 // Closes the window by WM_CLOSE unless already gone; the exit code is checked later (see e2e_main).
 void Finish(Dorvel& app, const char* testName);
+// Starts the program with the probe loaded before its first instruction and the main window's
+// class name already taken in it; watches for a window of the program until the program ends or
+// the timeout passes. The exit code, or STILL_ACTIVE (the program was ended then).
+struct ClassTakenRun {
+    DWORD exitCode = STILL_ACTIVE;
+    int windowsSeen = 0;  // top-level windows of the program, visible or not, but the probe's own none
+    bool visibleSeen = false;
+};
+bool RunWithClassTaken(ClassTakenRun* run, DWORD timeoutMs, std::string* error);
 // Waits for the process to end; its exit code, or STILL_ACTIVE after the timeout.
 DWORD WaitForExit(Dorvel& app, DWORD timeoutMs);
 // Waits for every program closed by Finish and fails for each that did not end with exit code 0.
@@ -86,13 +107,13 @@ void CheckPendingExits();
 
 // Window messages with a timeout. The W form is used where a text comes back through a pointer that
 // the system copies between the processes in Unicode (list entries).
-LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs = kMessageTimeoutMs);
-LRESULT SendW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs = kMessageTimeoutMs);
+LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs = MessageTimeoutMs());
+LRESULT SendW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs = MessageTimeoutMs());
 void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-std::string Text(HWND hwnd, UINT timeoutMs = kMessageTimeoutMs);  // WM_GETTEXT, Windows-1251
+std::string Text(HWND hwnd, UINT timeoutMs = MessageTimeoutMs());  // WM_GETTEXT, Windows-1251
 // WM_SETTEXT: triggers the field's rules like any change of its text.
-void SetText(HWND hwnd, const std::string& text, UINT timeoutMs = kMessageTimeoutMs);
+void SetText(HWND hwnd, const std::string& text, UINT timeoutMs = MessageTimeoutMs());
 std::string Text(const Dorvel& app, Field field);
 int TextLimit(HWND edit);                        // EM_GETLIMITTEXT: the most the user can type or paste
 std::string ClassOf(HWND hwnd);
@@ -103,7 +124,7 @@ void Sync(const Dorvel& app);
 // The same through the probe in one round and without polling: a marker posted behind the rest is
 // reported when the program takes it. A key press posted here must make no character, since
 // TranslateMessage would post that behind the marker. False when not seen within the timeout.
-bool WaitForPosted(Dorvel& app, DWORD timeoutMs = kMessageTimeoutMs);
+bool WaitForPosted(Dorvel& app, DWORD timeoutMs = MessageTimeoutMs());
 
 // Keyboard and mouse, posted to the control as the system would deliver them.
 void Click(const Dorvel& app, HWND hwnd, int x, int y);
@@ -139,6 +160,8 @@ ProbeObjects CountObjects(const Dorvel& app);
 void MakeObjects(const Dorvel& app, int count);  // `count` more of each kind, kept by the probe
 void FreeObjects(const Dorvel& app);
 int PaintCount(const Dorvel& app);
+// The main window's class icons, large and small, drawn inside the program at their own sizes.
+void ClassIcons(const Dorvel& app, ProbeIcon* large, ProbeIcon* small);
 // The program's private memory in bytes: GetProcessMemoryInfo's PagefileUsage, the commit charge
 // (Windows gives the same as PrivateUsage). Wine leaves PrivateUsage 0 and fills this one with the
 // resident anonymous memory of the Unix process: RssAnon and VmSwap of /proc/<pid>/status.

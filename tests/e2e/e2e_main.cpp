@@ -1,10 +1,12 @@
 // The end-to-end driver: a Windows console program that runs Dorvel.exe and drives it from outside.
-// Usage: varnitz_e2e_driver --dorvel=<path of Dorvel.exe> [--artifacts=<directory>] [gtest options]
+// Usage: varnitz_e2e_driver --dorvel=<path of Dorvel.exe> [--artifacts=<directory>]
+//                           [--message-timeout-ms=<ms>] [gtest options]
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -34,6 +36,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--dorvel=", 9) == 0) dorvel = argv[i] + 9;
         else if (std::strncmp(argv[i], "--artifacts=", 12) == 0) artifacts = argv[i] + 12;
+        else if (std::strncmp(argv[i], "--message-timeout-ms=", 21) == 0) e2e::SetMessageTimeoutMs(std::atoi(argv[i] + 21));
         else {
             std::fprintf(stderr, "unknown argument %s\n", argv[i]);
             return 2;

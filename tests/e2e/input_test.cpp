@@ -92,6 +92,12 @@ INSTANTIATE_TEST_SUITE_P(Fields, PastedText, ::testing::ValuesIn(kPastings), Cas
 constexpr int kLongLength = 100000;
 constexpr int kDigitRun = 2000;
 
+struct Results {
+    const char* energy;
+    const char* reactance;
+    const char* plate;
+};
+
 struct LongText {
     const char* name;
     Field field;
@@ -99,9 +105,8 @@ struct LongText {
     char run;          // then kDigitRun of these (none when 0),
     char fill;         // is filled up with these to its length,
     const char* tail;  // and ends with this
-    const char* energy;
-    const char* reactance;
-    const char* plate;
+    Results whole;     // the whole text set with WM_SETTEXT, which no length limit stops
+    Results pasted;    // pasted: the edit control keeps only as much as its limit allows
 };
 
 std::string MakeLong(const LongText& c, int length) {
@@ -117,21 +122,23 @@ void RecomputeAfterPermittivity(const Dorvel& app, const LongText& c) {
     TypeInto(app, Thickness, "5");
 }
 
-void ExpectLongResults(const Dorvel& app, const LongText& c) {
+void ExpectLongResults(const Dorvel& app, const Results& r) {
     ASSERT_EQ(WaitForSingleObject(app.process.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the program ended";
-    ExpectResults(app, c.energy, c.reactance, c.plate);
+    ExpectResults(app, r.energy, r.reactance, r.plate);
 }
 
-// Written with WM_SETTEXT, which no length limit stops: the program reads the whole text.
+// Pasted, the edit control keeps as many characters as its default limit allows (the program sets
+// none: 30,000 under Wine, 32,767 on Windows), and the program reads what it keeps. Only the
+// frequency differs from the whole text: its 7 is cut off, and blanks read as 0.
 constexpr LongText kLongTexts[] = {
-    // name                    field         head   run  fill tail  energy        reactance   plate
-    {"VoltageThenLetters",     Voltage,      "3",   0,   'x', "",   "1.485e-005", kKept,      kKept},
-    {"CapacitanceThirds",      Capacitance,  "3.",  '3', 'x', "",   "8.06667",    "955.414",  kKept},
-    {"FrequencyLeadingBlanks", Frequency,    "",    0,   ' ', "7",  kKept,        "6893.32",  kKept},
-    {"SideAHugeNumber",        SideA,        "1",   '0', 'x', "",   kKept,        kKept,      "1.#INF"},
-    {"SideBThenSigns",         SideB,        "25",  0,   '-', "",   kKept,        kKept,      "24.5944"},
-    {"ThicknessTrailingZeros", Thickness,    "4.5", '0', ' ', "",   kKept,        kKept,      "98.3778"},
-    {"PermittivityThenD",      Permittivity, "3.",  '0', 'e', "",   kKept,        kKept,      "58.378"},
+    // name                    field         head   run  fill tail  whole: energy, reactance, plate      pasted: energy, reactance, plate
+    {"VoltageThenLetters",     Voltage,      "3",   0,   'x', "",   {"1.485e-005", kKept, kKept},       {"1.485e-005", kKept, kKept}},
+    {"CapacitanceThirds",      Capacitance,  "3.",  '3', 'x', "",   {"8.06667", "955.414", kKept},      {"8.06667", "955.414", kKept}},
+    {"FrequencyLeadingBlanks", Frequency,    "",    0,   ' ', "7",  {kKept, "6893.32", kKept},          {kKept, "1.#INF", kKept}},
+    {"SideAHugeNumber",        SideA,        "1",   '0', 'x', "",   {kKept, kKept, "1.#INF"},           {kKept, kKept, "1.#INF"}},
+    {"SideBThenSigns",         SideB,        "25",  0,   '-', "",   {kKept, kKept, "24.5944"},          {kKept, kKept, "24.5944"}},
+    {"ThicknessTrailingZeros", Thickness,    "4.5", '0', ' ', "",   {kKept, kKept, "98.3778"},          {kKept, kKept, "98.3778"}},
+    {"PermittivityThenD",      Permittivity, "3.",  '0', 'e', "",   {kKept, kKept, "58.378"},           {kKept, kKept, "58.378"}},
 };
 
 class LongText100k : public DorvelTest, public ::testing::WithParamInterface<LongText> {};
@@ -143,24 +150,10 @@ TEST_P(LongText100k, ReadsAsTheNumberItBeginsWith) {
     SetText(app.fields[c.field], text, kLongTextTimeoutMs);
     RecomputeAfterPermittivity(app, c);
     EXPECT_TRUE(Text(app.fields[c.field], kLongTextTimeoutMs) == text) << "the field holds the whole text";
-    ExpectLongResults(app, c);
+    ExpectLongResults(app, c.whole);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, LongText100k, ::testing::ValuesIn(kLongTexts), CaseName<LongText>);
-
-// Pasted, 100,000 characters: the edit control keeps as many as its default limit allows (the
-// program sets none: 30,000 under Wine, 32,767 on Windows), and the program reads what it keeps.
-// Only the frequency differs from the whole text: its 7 is cut off, and blanks read as 0.
-constexpr LongText kPastedLongTexts[] = {
-    // name                    field         head   run  fill tail  energy        reactance   plate
-    {"VoltageThenLetters",     Voltage,      "3",   0,   'x', "",   "1.485e-005", kKept,      kKept},
-    {"CapacitanceThirds",      Capacitance,  "3.",  '3', 'x', "",   "8.06667",    "955.414",  kKept},
-    {"FrequencyLeadingBlanks", Frequency,    "",    0,   ' ', "7",  kKept,        "1.#INF",   kKept},
-    {"SideAHugeNumber",        SideA,        "1",   '0', 'x', "",   kKept,        kKept,      "1.#INF"},
-    {"SideBThenSigns",         SideB,        "25",  0,   '-', "",   kKept,        kKept,      "24.5944"},
-    {"ThicknessTrailingZeros", Thickness,    "4.5", '0', ' ', "",   kKept,        kKept,      "98.3778"},
-    {"PermittivityThenD",      Permittivity, "3.",  '0', 'e', "",   kKept,        kKept,      "58.378"},
-};
 
 class PastedLongText : public DorvelTest, public ::testing::WithParamInterface<LongText> {};
 
@@ -176,10 +169,10 @@ TEST_P(PastedLongText, IsCutToTheControlsLimitAndRead) {
     RecomputeAfterPermittivity(app, c);
     EXPECT_TRUE(Text(app.fields[c.field], kLongTextTimeoutMs) == text.substr(0, limit))
         << "the field holds the first " << limit << " characters";
-    ExpectLongResults(app, c);
+    ExpectLongResults(app, c.pasted);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, PastedLongText, ::testing::ValuesIn(kPastedLongTexts), CaseName<LongText>);
+INSTANTIATE_TEST_SUITE_P(Fields, PastedLongText, ::testing::ValuesIn(kLongTexts), CaseName<LongText>);
 
 // Around the 15-byte buffer that a field reading could be limited to: blanks, then a 7.
 TEST(LongTextLengths, FrequencyReadsTheWholeTextAtEveryLength) {

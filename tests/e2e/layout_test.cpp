@@ -71,13 +71,12 @@ TEST_F(Layout, ChildrenFollowTheControlTableInCreationOrder) {
     }
 }
 
-// The picture is painted at client (175, 190), 240 by 250, over the lower frame (#17) alone.
+// The picture is painted over the lower frame (#17) alone.
 TEST_F(Layout, NoControlButTheLowerFrameOverlapsThePicture) {
-    const RECT picture{175, 190, 175 + 240, 190 + 250};
     for (int i = 0; i < kControlCount; ++i) {
         const RECT r = ClientRectIn(app.controls[i], app.main);
         RECT overlap{};
-        const bool overlaps = IntersectRect(&overlap, &r, &picture) != FALSE;
+        const bool overlaps = IntersectRect(&overlap, &r, &kPictureRect) != FALSE;
         EXPECT_EQ(overlaps, i == 16) << "control #" << i + 1 << " " << Describe(app.controls[i], app.main);
     }
 }
@@ -110,7 +109,7 @@ TEST_F(Layout, ListHoldsTheMaterialsInTableOrderWithGlassSelected) {
     // "Стекло" is the beginning of "Стеклотекстолит" (21), which a careless search would find.
     EXPECT_EQ(ListSelection(app), kDefaultMaterial);
     EXPECT_TEXT(Text(list), "Стекло");
-    EXPECT_TEXT(Text(app, Permittivity), "5") << "the default selection writes nothing";
+    // That the default selection writes nothing is seen in the writes at start (ProbedStart).
 }
 
 using ProbedLayout = ProbedDorvelTest;
@@ -144,10 +143,14 @@ TEST_F(ProbedLayout, WindowsAreCreatedWithTheTableArguments) {
         const ControlRow& row = kControls[i];
         const ProbeEvent& e = children[i];
         SCOPED_TRACE("control #" + std::to_string(i + 1) + " " + row.className + " " + (row.text ? row.text : ""));
-        // Wine hands the hook the class name as the manifest redirects it, "6.0.2600.2982!Button",
-        // and spells that one "Combobox"; class names ignore case.
+        // Visual styles: the manifest redirects every control's class to common controls version 6,
+        // so the hook is handed "6.0.2600.2982!Button" (Wine spells the list "Combobox"; class
+        // names ignore case). Without the manifest the plain name comes, user32's own class.
         const std::string created = e.className;
-        const std::string name = created.substr(created.find('!') == std::string::npos ? 0 : created.find('!') + 1);
+        const size_t bang = created.find('!');
+        EXPECT_TRUE(bang != std::string::npos && created.compare(0, 2, "6.") == 0)
+            << "class " << created << " is not the version 6 one";
+        const std::string name = created.substr(bang == std::string::npos ? 0 : bang + 1);
         EXPECT_EQ(_stricmp(name.c_str(), row.className), 0) << "class " << created;
         if (row.text) {
             EXPECT_TEXT(e.text, row.text);
@@ -174,6 +177,27 @@ TEST_F(ProbedLayout, ClassRecordAsRegistered) {
     EXPECT_EQ(it->lParam, static_cast<UINT64>(COLOR_BTNFACE + 1)) << "the button face brush";
     EXPECT_EQ(it->hasIcon, 3) << "large (bit 0) and small (bit 1) icon from the icon group";
     EXPECT_EQ(it->standardArrow, 1) << "the system's arrow cursor";
+}
+
+// The caption and the task bar show the class icons: both are the program's icon, pixel for pixel
+// the image of the icon file at the standard size, not the system's default icon.
+TEST_F(ProbedLayout, ClassIconsAreTheProgramIcon) {
+    ProbeIcon large{}, small{};
+    ClassIcons(app, &large, &small);
+    const int size = GetSystemMetrics(SM_CXICON);
+    for (const ProbeIcon* icon : {&large, &small}) {
+        SCOPED_TRACE(icon == &large ? "large class icon" : "small class icon");
+        ASSERT_EQ(icon->width, size) << "LoadIcon takes the standard size from the group";
+        ASSERT_EQ(icon->height, size);
+        HICON file = static_cast<HICON>(LoadImageA(nullptr, VARNITZ_E2E_PROGRAM_ICON, IMAGE_ICON, size, size, LR_LOADFROMFILE));
+        ASSERT_NE(file, nullptr) << VARNITZ_E2E_PROGRAM_ICON;
+        ProbeIcon expected{};
+        DrawIconPixels(file, &expected);
+        DestroyIcon(file);
+        int differing = 0;
+        for (int i = 0; i < size * size; ++i) differing += icon->pixels[i] != expected.pixels[i];
+        EXPECT_EQ(differing, 0) << "pixels that differ from " << VARNITZ_E2E_PROGRAM_ICON;
+    }
 }
 
 }  // namespace

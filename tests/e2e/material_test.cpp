@@ -4,43 +4,14 @@
 // capacitance; a marker in both before each step shows that they were written again.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "fixture.h"
 
 namespace e2e {
 namespace {
-
-// The permittivity each entry writes, and the plate capacitance with a = b = 100, d = 4.5.
-struct MaterialResult {
-    const char* permittivity;
-    const char* plate;
-};
-constexpr MaterialResult kMaterialResults[kMaterialCount] = {
-    // permittivity  plate        index  name
-    {"2",            "39.3511"},  // 0   Сухая бумага
-    {"5",            "98.3778"},  // 1   Гетинакс
-    {"2.4",          "47.2213"},  // 2   Каучук
-    {"3.5",          "68.8644"},  // 3   Кварц
-    {"100",          "1967.56"},  // 4   Конд.керамика
-    {"2000",         "39351.1"},  // 5   Метатитанат бария
-    {"2",            "39.3511"},  // 6   Парафин
-    {"3.5",          "68.8644"},  // 7   Оргстекло
-    {"500",          "9837.78"},  // 8   Сегнетова соль
-    {"5.7",          "112.151"},  // 9   Слюда
-    {"5",            "98.3778"},  // 10  Стекло
-    {"2.3",          "45.2538"},  // 11  Полиэтилен
-    {"4.5",          "88.54"},    // 12  Фарфор
-    {"81",           "1593.72"},  // 13  Вода дисц.
-    {"2.2",          "43.2862"},  // 14  Масло трансф.
-    {"4.6",          "90.5076"},  // 15  Масло кастор.
-    {"27",           "531.24"},   // 16  Спирт этиловый
-    {"2",            "39.3511"},  // 17  Фторопласт
-    {"4",            "78.7022"},  // 18  Бумага промасл.
-    {"8",            "157.404"},  // 19  Мрамор
-    {"16",           "314.809"},  // 20  Аммиак
-    {"5.5",          "108.216"},  // 21  Стеклотекстолит
-    {"3",            "59.0267"},  // 22  Полистирол
-    {"2.9",          "57.0591"},  // 23  Поливинилхлорид
-};
 
 void MarkMaterialOutputs(const Dorvel& app) {
     SetText(app.fields[Permittivity], kKept);
@@ -93,7 +64,11 @@ constexpr KeyStep kKeySteps[] = {
     {"LetterGetinax",             0,        L'Г',   1},
 };
 
-TEST_F(Materials, KeyboardInTheClosedList) {
+// Inside the program: each key that changes the selection makes exactly one recalculation, one
+// write of the permittivity and one of the plate capacitance, after one CBN_SELCHANGE.
+using ProbedMaterials = ProbedDorvelTest;
+
+TEST_F(ProbedMaterials, KeyboardInTheClosedList) {
     HWND list = app.fields[Material];
     // A click opens the list and gives it the focus; Escape closes it again without a change.
     RECT closed{};
@@ -108,6 +83,7 @@ TEST_F(Materials, KeyboardInTheClosedList) {
     for (const KeyStep& step : kKeySteps) {
         SCOPED_TRACE(step.name);
         MarkMaterialOutputs(app);
+        const int from = ProbeCount(app);
         if (step.key) {
             Key(app, list, step.key);
         } else {
@@ -116,6 +92,19 @@ TEST_F(Materials, KeyboardInTheClosedList) {
         }
         EXPECT_EQ(DroppedList(app), nullptr) << "the list opened";
         ExpectMaterial(app, step.selection);
+        int selectionChanges = 0;
+        std::vector<std::pair<HWND, std::string>> written;
+        for (const ProbeEvent& e : ProbeEvents(app, from)) {
+            if (e.kind == ProbeCommand && HIWORD(e.wParam) == CBN_SELCHANGE) ++selectionChanges;
+            // The markers' own writes may be recorded just after their send returned.
+            if (e.kind == ProbeSetText && std::string(e.text) != kKept) written.emplace_back(reinterpret_cast<HWND>(e.hwnd), e.text);
+        }
+        EXPECT_EQ(selectionChanges, 1);
+        const std::vector<std::pair<HWND, std::string>> once = {
+            {app.fields[Permittivity], kMaterialResults[step.selection].permittivity},
+            {app.fields[PlateCapacitance], kMaterialResults[step.selection].plate},
+        };
+        EXPECT_EQ(written, once) << "writes of this step";
     }
 }
 
@@ -129,8 +118,8 @@ TEST_F(Materials, F4ArrowsAndEnterInTheOpenedList) {
     ExpectMaterial(app, 13);
 }
 
-// Worked values of the material table with the plate: water, barium
-// metatitanate, then glass again over a permittivity typed by hand in between.
+// The plate with three materials of the table: water, barium metatitanate, then glass again over
+// a permittivity typed by hand in between.
 TEST_F(Materials, GlassRestoresItsValueAfterOthersAndTypedText) {
     SelectByMouse(app, 13);
     ExpectMaterial(app, 13);

@@ -194,6 +194,10 @@ void AnswerQuery(WPARAM query, LPARAM lParam) {
         MakeObjects(static_cast<int>(lParam));
     } else if (query == e2e::ProbeFreeObjects) {
         FreeObjects();
+    } else if (query == e2e::ProbeDrawClassIcons) {
+        HWND main = reinterpret_cast<HWND>(lParam);  // the driver names the window
+        e2e::DrawIconPixels(reinterpret_cast<HICON>(GetClassLongPtrA(main, GCLP_HICON)), &log->classIcons[0]);
+        e2e::DrawIconPixels(reinterpret_cast<HICON>(GetClassLongPtrA(main, GCLP_HICONSM)), &log->classIcons[1]);
     }
 }
 
@@ -280,4 +284,17 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK ProbeCallWndRetHook(int code, 
         }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Loaded by the driver before the program's first instruction (see kProbeTakeClassName): taking the
+// class name makes the program's own registration fail.
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH && GetEnvironmentVariableA(e2e::kProbeTakeClassName, nullptr, 0) > 0) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);  // the program's own instance, as it registers its class
+        wc.lpszClassName = e2e::kMainWindowClass;
+        RegisterClassA(&wc);
+    }
+    return TRUE;
 }

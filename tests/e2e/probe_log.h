@@ -54,7 +54,56 @@ enum ProbeQuery : int {
     ProbeCountObjects,  // counts the program's drawing and window objects into ProbeLog::objects
     ProbeMakeObjects,   // makes lParam objects of each kind counted, kept until ProbeFreeObjects
     ProbeFreeObjects,
+    ProbeDrawClassIcons,  // draws the main window's class icons into ProbeLog::classIcons
 };
+
+// An icon drawn at its own size over a background no icon pixel has, so that the mask shows too.
+constexpr int kProbeMaxIconSize = 64;
+constexpr DWORD kIconBackground = 0x00FF00FF;
+struct ProbeIcon {
+    int width, height;  // 0: no icon
+    DWORD pixels[kProbeMaxIconSize * kProbeMaxIconSize];  // 0x00RRGGBB, top row first
+};
+
+// The driver draws the icon file's image the same way, so both sides share this.
+inline void DrawIconPixels(HICON icon, ProbeIcon* out) {
+    *out = {};
+    ICONINFO info{};
+    if (!icon || !GetIconInfo(icon, &info)) return;
+    BITMAP mask{};
+    GetObjectA(info.hbmMask, sizeof mask, &mask);
+    const int width = mask.bmWidth;
+    const int height = info.hbmColor ? mask.bmHeight : mask.bmHeight / 2;  // a monochrome icon stacks two masks
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (width <= 0 || height <= 0 || width > kProbeMaxIconSize || height > kProbeMaxIconSize) return;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dc || !bitmap) {
+        if (bitmap) DeleteObject(bitmap);
+        if (dc) DeleteDC(dc);
+        return;
+    }
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    DWORD* pixels = static_cast<DWORD*>(bits);
+    for (int i = 0; i < width * height; ++i) pixels[i] = kIconBackground;
+    DrawIconEx(dc, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
+    GdiFlush();
+    out->width = width;
+    out->height = height;
+    for (int i = 0; i < width * height; ++i) out->pixels[i] = pixels[i] & 0x00FFFFFF;
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
 
 // A marker posted to the main window: when the program takes it from its queue, everything posted
 // before it has been handled. The probe then stores its wParam in ProbeLog::marked and sets the
@@ -80,6 +129,11 @@ struct ProbeLog {
     volatile LONG paints;  // WM_PAINT handled by the main window, sent or from the queue
     volatile LONG marked;  // the last marker taken
     ProbeObjects objects;  // the last answer to ProbeCountObjects
+    ProbeIcon classIcons[2];  // the answer to ProbeDrawClassIcons: the large icon, the small one
 };
+
+// Set in the program's environment, it makes the probe register the main window's class in the
+// program's name as soon as it is loaded, before the program's own code runs.
+constexpr char kProbeTakeClassName[] = "VARNITZ_E2E_TAKE_CLASS";
 
 }  // namespace e2e

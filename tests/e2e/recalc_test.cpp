@@ -170,7 +170,8 @@ TEST_P(Notification, SentByHand) {
     }
     MarkResults(app);
     const HWND source = c.source == kNoSource ? nullptr : app.controls[c.source - 1];
-    EXPECT_EQ(Send(app.main, WM_COMMAND, MAKEWPARAM(c.id, c.code), reinterpret_cast<LPARAM>(source)), 0);
+    // What it returns tells nothing: the default handling returns 0 as well.
+    Send(app.main, WM_COMMAND, MAKEWPARAM(c.id, c.code), reinterpret_cast<LPARAM>(source));
     ExpectResults(app, c.energy, c.reactance, c.plate);
     EXPECT_TEXT(Text(app, Permittivity), c.permittivity);
 }

@@ -56,10 +56,8 @@ TEST_F(ProbedStart, ResultsAreFilledBeforeTheWindowIsShownOrPainted) {
         std::vector<ProbeEvent> snapshot;
         std::copy_if(events.begin(), events.end(), std::back_inserter(snapshot),
                      [kind](const ProbeEvent& e) { return e.kind == kind; });
+        // (That the window is created hidden is seen in its creation style, ProbedLayout.)
         ASSERT_EQ(snapshot.size(), static_cast<size_t>(kControlCount)) << "children at that moment";
-        if (kind == ProbeShownText) {
-            EXPECT_EQ(snapshot[0].mainVisible, 0) << "the window was visible before WM_SHOWWINDOW: created visible";
-        }
         for (const StartText& expected : kStartTexts) {
             const HWND hwnd = app.fields[expected.field];
             auto it = std::find_if(snapshot.begin(), snapshot.end(),
@@ -69,7 +67,8 @@ TEST_F(ProbedStart, ResultsAreFilledBeforeTheWindowIsShownOrPainted) {
         }
     }
     // RecalculateAll writes the plate capacitance, then the energy and the reactance, all before
-    // the window is shown; nothing is written after.
+    // the window is shown; nothing is written after, and nothing else: the default selection of
+    // the material list writes no permittivity.
     std::vector<std::pair<HWND, std::string>> written;
     bool shown = false;
     for (const ProbeEvent& e : events) {
@@ -84,7 +83,7 @@ TEST_F(ProbedStart, ResultsAreFilledBeforeTheWindowIsShownOrPainted) {
         {app.fields[Energy], "7.986"},
         {app.fields[Reactance], "965.065"},
     };
-    EXPECT_EQ(written, expected);
+    EXPECT_EQ(written, expected) << "every write into a field from the start on";
 }
 
 // The screenshot is kept as an artefact of the run; the picture's place is checked on it.

@@ -193,5 +193,49 @@ TEST(SecondInstance, HasAWindowOfItsOwn) {
     Finish(first, "HasAWindowOfItsOwn/first");
 }
 
+// Thicker frames, as Windows 10 and later draw them: a caption of 40 pixels (CaptionHeight -600,
+// in twips, in the user's window metrics, which a program reads when it starts). At 430 by 480 the
+// client area would cut off the layout's bottom; the window grows just enough to keep 450 rows.
+class ThickFrame : public DorvelTest {
+protected:
+    static constexpr char kMetrics[] = "Control Panel\\Desktop\\WindowMetrics";
+    void SetUp() override {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kMetrics, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        const char height[] = "-600";
+        const LONG set = RegSetValueExA(key, "CaptionHeight", 0, REG_SZ, reinterpret_cast<const BYTE*>(height), sizeof height);
+        RegCloseKey(key);
+        ASSERT_EQ(set, ERROR_SUCCESS);
+        DorvelTest::SetUp();
+    }
+    void TearDown() override {
+        DorvelTest::TearDown();
+        // Back to the default for every later start.
+        RegDeleteKeyValueA(HKEY_CURRENT_USER, kMetrics, "CaptionHeight");
+    }
+};
+
+TEST_F(ThickFrame, WindowGrowsJustEnoughForTheLayout) {
+    RECT outer{}, client{};
+    GetWindowRect(app.main, &outer);
+    GetClientRect(app.main, &client);
+    EXPECT_EQ(outer.right - outer.left, 430) << "wide enough already";
+    EXPECT_EQ(outer.bottom - outer.top, 497);
+    EXPECT_EQ(client.right, 424);
+    EXPECT_EQ(client.bottom, 450) << "the layout reaches to row 450";
+}
+
+// The class name is taken in the program before its own code runs: its registration fails, and it
+// ends at once with exit code 0, without any window.
+TEST(ClassRegistration, FailureEndsTheProgramWithExitCodeZeroAndNoWindow) {
+    ClassTakenRun run;
+    std::string error;
+    ASSERT_TRUE(RunWithClassTaken(&run, kExitTimeoutMs, &error)) << error;
+    EXPECT_EQ(run.exitCode, 0u) << (run.exitCode == STILL_ACTIVE ? "still running after 15 s" : "exit code");
+    EXPECT_EQ(run.windowsSeen, 0) << "windows of the program";
+    EXPECT_FALSE(run.visibleSeen) << "a window was shown";
+}
+
 }  // namespace
 }  // namespace e2e

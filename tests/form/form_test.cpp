@@ -5,40 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "string_host.h"
+#include "form_fixture.h"
 #include "varnitz/form.h"
 
 namespace varnitz {
 namespace {
-
-// A form over a reporting host, started as the window starts it.
-struct Form {
-    explicit Form(bool reportsWrites = true) : host(reportsWrites), form(host) {
-        host.Attach(&form);
-        form.RecalculateAll();
-        host.Events().clear();
-    }
-    std::string& operator[](FieldId field) { return host.Text(field); }
-
-    // The fields written outside nested updates, in order.
-    std::vector<FieldId> Written() {
-        std::vector<FieldId> fields;
-        for (const HostEvent& e : host.Events()) {
-            if (e.kind == HostEvent::Set && e.depth == 0) fields.push_back(e.field);
-        }
-        return fields;
-    }
-    std::vector<FieldId> Asked(HostEvent::Kind kind) {
-        std::vector<FieldId> fields;
-        for (const HostEvent& e : host.Events()) {
-            if (e.kind == kind) fields.push_back(e.field);
-        }
-        return fields;
-    }
-
-    StringHost host;
-    FormController form;
-};
 
 TEST(FieldTable, TextsAreWindows1251Bytes) {
     // The bytes the controls receive; a UTF-8 build would show mojibake.

@@ -4,26 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "string_host.h"
+#include "form_fixture.h"
 #include "varnitz/materials.h"
 
 namespace varnitz {
 namespace {
-
-struct Form {
-    Form() : form(host) {
-        host.Attach(&form);
-        form.RecalculateAll();
-        host.Events().clear();
-    }
-    int PermittivityWrites() {
-        int n = 0;
-        for (const HostEvent& e : host.Events()) n += e.kind == HostEvent::Set && e.field == PermittivityField;
-        return n;
-    }
-    StringHost host;
-    FormController form;
-};
 
 struct MaterialRow {
     const char* name;
@@ -97,7 +82,7 @@ TEST(MaterialSelection, EachRowWritesItsTextOnceAndRecomputes) {
         f.host.Text(PermittivityField) = "999";
         f.host.Select(kExpected[i].name);
         EXPECT_EQ(f.host.Text(PermittivityField), kExpected[i].written);
-        EXPECT_EQ(f.PermittivityWrites(), 1);
+        EXPECT_EQ(f.Writes(PermittivityField), 1);
         // The written text reads back as the table's own double.
         EXPECT_EQ(f.form.ReadFieldValue(PermittivityField), kExpected[i].permittivity);
     }
@@ -129,7 +114,7 @@ TEST(MaterialSelection, SameTextIsWrittenAgainAndRecomputed) {
     Form f;
     f.host.Text(PlateCapacitanceField) = "stale";
     f.host.Select("Гетинакс");
-    EXPECT_EQ(f.PermittivityWrites(), 1);
+    EXPECT_EQ(f.Writes(PermittivityField), 1);
     EXPECT_EQ(f.host.Text(PermittivityField), "5");
     EXPECT_EQ(f.host.Text(PlateCapacitanceField), "98.3778");
 }
@@ -151,7 +136,7 @@ TEST(MaterialSelection, ANameThatIsNotExactlyARowWritesNothing) {
         Form f;
         f.host.Type(PermittivityField, "10");
         f.host.Select(text);
-        EXPECT_EQ(f.PermittivityWrites(), 0);
+        EXPECT_EQ(f.Writes(PermittivityField), 0);
         EXPECT_EQ(f.host.Text(PermittivityField), "10");
         // The plate is still recomputed when the list holds text, with the field's own text.
         if (*text != '\0') {

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Two builds of the same sources must give the same Dorvel.exe and the same ZIP, byte for byte:
-#   tests/release/check_reproducible.sh [built Dorvel.exe [built ZIP]]
+#   tests/release/check_reproducible.sh [built Dorvel.exe [built ZIP [built varnitz.html]]]
 #
 # It clones the repository's HEAD twice (git clone: committed state only, so uncommitted changes
 # are not part of the check) into folders whose paths differ in length, and builds the win32
@@ -12,6 +12,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 jobs=${JOBS:-2}
 given_exe=${1:-}
 given_zip=${2:-}
+given_page=${3:-}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -27,7 +28,7 @@ build() {
         umask "$2"
         export TZ="$3" LC_ALL="$4"
         unset SOURCE_DATE_EPOCH
-        cmake --preset win32 && cmake --build --preset win32 -j "$jobs" --target Dorvel package_zip
+        cmake --preset win32 && cmake --build --preset win32 -j "$jobs" --target Dorvel package_zip package_web
     ) >"$1.log" 2>&1; then
         cat "$1.log" >&2
         echo "check_reproducible: the build in $1 failed" >&2
@@ -57,6 +58,7 @@ if [ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
     echo "note: the working tree differs from HEAD; this checks HEAD only"
     given_exe=
     given_zip=
+    given_page=
 fi
 
 build "$clone_a" 022 UTC C.UTF-8
@@ -66,6 +68,10 @@ zip_name=$(cd "$clone_a/build/win32" && ls Varnitz-*.zip)
 failed=0
 same Dorvel.exe "$clone_a/build/win32/bin/Dorvel.exe" "$clone_b/build/win32/bin/Dorvel.exe" || failed=1
 same "$zip_name" "$clone_a/build/win32/$zip_name" "$clone_b/build/win32/$zip_name" || failed=1
+same varnitz.html "$clone_a/build/win32/varnitz.html" "$clone_b/build/win32/varnitz.html" || failed=1
+if [ -n "$given_page" ]; then
+    same "varnitz.html of the working tree" "$clone_a/build/win32/varnitz.html" "$given_page" || failed=1
+fi
 if [ -n "$given_exe" ]; then
     same "Dorvel.exe of the working tree" "$clone_a/build/win32/bin/Dorvel.exe" "$given_exe" || failed=1
 fi

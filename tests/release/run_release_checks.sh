@@ -10,7 +10,7 @@ section() { printf '\n--- %s\n' "$*"; }
 
 section "build: win32 preset and the release ZIP"
 cmake --preset win32 >/dev/null
-cmake --build --preset win32 -j "$JOBS" --target Dorvel package_zip
+cmake --build --preset win32 -j "$JOBS" --target Dorvel package_zip package_web
 built_exe=build/win32/bin/Dorvel.exe
 version=$(sed -n 's/^project(Varnitz VERSION \([0-9]*\)\.\([0-9]*\).*/\1.\2/p' CMakeLists.txt)
 built_zip="build/win32/Varnitz-$version.zip"
@@ -18,9 +18,10 @@ built_zip="build/win32/Varnitz-$version.zip"
 # Every check below looks at this copy: build/win32 is shared and may be rebuilt meanwhile.
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-cp "$built_exe" "$built_zip" "$stage/"
+cp "$built_exe" "$built_zip" build/win32/varnitz.html "$stage/"
 exe="$stage/Dorvel.exe"
 zip="$stage/$(basename "$built_zip")"
+page="$stage/varnitz.html"
 
 if [ -f tests/release/check_pe.py ]; then
     section "PE file and resources"
@@ -67,8 +68,18 @@ sys.exit(1 if errors else 0)
 EOF
 echo "ZIP: Dorvel.exe and readme.txt, no extra fields, one date, text for Notepad"
 
+section "web page"
+# One file with everything inside, small enough to mail; its tests are the web stage's.
+page_bytes=$(wc -c <"$page")
+[ "$page_bytes" -le 307200 ] || { echo "varnitz.html has $page_bytes bytes, more than 300 KB" >&2; exit 1; }
+if grep -Eo '(src|href)="[a-z]+:[^"]*' "$page" | grep -Ev '^(src|href)="data:'; then
+    echo "varnitz.html refers to something outside itself" >&2
+    exit 1
+fi
+echo "varnitz.html: $page_bytes bytes, self-contained"
+
 section "reproducibility: two clean clones"
-tests/release/check_reproducible.sh "$exe" "$zip"
+tests/release/check_reproducible.sh "$exe" "$zip" "$page"
 
 section "build: the unit tests as one 32-bit Windows program (win32-tests preset)"
 cmake --preset win32-tests >/dev/null
@@ -78,8 +89,11 @@ cp build/win32-tests/tests/unit_tests.exe "$stage/"
 section "under 32-bit Wine (QEMU): the unit tests, then one start of the program"
 tests/release/smoke_win32.sh "$exe" "$stage/unit_tests.exe"
 
+section "one long session under 32-bit Wine (QEMU), judged by the reference"
+tests/release/session_win32.sh "$exe"
+
 section "summary"
-for file in "$exe" "$zip"; do
+for file in "$exe" "$zip" "$page"; do
     printf '%-16s %8s bytes  sha256 %s\n' "$(basename "$file")" "$(wc -c <"$file")" \
         "$(sha256sum <"$file" | cut -d' ' -f1)"
 done

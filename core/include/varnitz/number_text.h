@@ -21,9 +21,24 @@
 //   "1e-400"   -> +0,   "-1e-400" -> -0
 //   "7e22"     -> 7e22 - 2^22    (halfway: the smaller magnitude)
 //
-// FormatSixDigits writes x with at most six significant digits, at most 13 characters:
-//   fixed form when the 17-digit form's point P is 0..6, exponent form otherwise; six-digit
-//   rounding is done on the 17-digit form's digits (so it may round twice, on purpose).
+// FormatSixDigits writes x with at most six significant digits, at most 13 characters, as these
+// nine steps give it:
+//   1. An infinity or a NaN gives its special text (below); no other step applies.
+//   2. The 17-digit form (MakeSeventeenDigitForm): |x| is 0.digits x 10^P to 17 significant digits.
+//      Every later step reads these digits, never x, so a value may round twice, on purpose.
+//   3. The fixed form when 0 <= P <= 6, the exponent form otherwise: chosen before the rounding
+//      and not revised after it.
+//   4. Six-digit rounding on the digits alone: S is the first six digits, filled up with "0"; a
+//      seventh digit of 5 or more adds one in S's last place, the eighth and later play no part. A
+//      carry out of the first digit makes S "1000000" and P one greater.
+//   5. Fixed form: the first P characters of S (P after the rounding of 4), or "0" when P is 0; then, when
+//      n = 6 - P (P before the rounding of 4) is above 0, a "." and the n characters of S that follow.
+//   6. Exponent form: S's first character, ".", its second to sixth, "e", the sign of E = P - 1
+//      (P after the rounding of 4) and |E| in exactly three digits. A seventh character of S is not written.
+//   7. A "-" in front when the sign bit is set, also for -0.
+//   8. In a text with a ".", the zeros directly before the "e" or the end go; the "." stays:
+//      "1.00000e+006" -> "1.e+006", "100.0000" -> "100.". A text without "." keeps its zeros.
+//   9. A "." at the very end goes: "100." -> "100".
 //   0 -> "0", -0 -> "-0", 0.5 -> "0.5", 100000 -> "100000", 999999.5 -> "1000000"
 //   0.05 -> "5.e-002", 1e6 -> "1.e+006", 1234567 -> "1.23457e+006"
 //   0.1234565 -> "0.123457", 1.234565 -> "1.23456" (the 17-digit form decides)
@@ -42,8 +57,9 @@ struct ParseResult {
     std::size_t consumed;
 };
 
-// Reads at most `length` characters of `text`; a NUL byte also ends the number. Linear in the
-// number's length: digits after the first 800 significant ones are only scanned for a nonzero one.
+// Reads at most `length` characters of `text`, any of which it may read, so all of them must be
+// readable; a NUL byte also ends the number. Linear in the number's length: digits after the first
+// 800 significant ones are only scanned for a nonzero one.
 ParseResult ParseDecimal(const char* text, std::size_t length);
 
 // The same, for a NUL-terminated text.

@@ -1,7 +1,7 @@
-// Checks the fuzz targets' exact references before they judge anything: the grammar scanner and
-// the six-digit text against the documented examples, the nearest double and the 17-digit form
-// against glibc (exact, but ties to even) on random and on exactly halfway inputs.
-// Exit status 0 when all hold.
+// Checks the exact references before they judge anything: the grammar and the six-digit text
+// against the documented examples (number_text.h), the nearest double and the 17-digit form
+// against glibc (exact, but ties to even) on random and on exactly halfway inputs, where there is
+// glibc. Exit status 0 when all hold.
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -10,10 +10,13 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
-#include "exact_number_text.h"
+#include "reference/exact_number_text.h"
 
 namespace {
+
+namespace reference = varnitz::reference;
 
 int failures = 0;
 
@@ -85,10 +88,10 @@ void CheckScan() {
         {"-1.#IND",       3, -1.0},
     };
     for (const Case& c : cases) {
-        const varnitz::ScannedNumber scanned = varnitz::ScanNumber(c.text, std::strlen(c.text));
-        const double value = varnitz::NearestDouble(scanned).value;
-        if (scanned.consumed != c.consumed || Bits(value) != Bits(c.value)) {
-            Fail(std::string("scan \"") + c.text + "\": consumed " + std::to_string(scanned.consumed) + ", " +
+        const reference::Reading reading = reference::ReadNumber(c.text, std::strlen(c.text));
+        const double value = reference::NearestDouble(reading.value).value;
+        if (reading.length != c.consumed || Bits(value) != Bits(c.value)) {
+            Fail(std::string("scan \"") + c.text + "\": consumed " + std::to_string(reading.length) + ", " +
                  Hex(value));
         }
     }
@@ -115,7 +118,7 @@ void CheckSixDigitText() {
         {2000.0, "2000"}, {2.4, "2.4"}, {159235.66878980893, "159236"},
     };
     for (const Case& c : cases) {
-        const std::string text = varnitz::SixDigitText(varnitz::ExactSeventeenDigitForms(c.x).front());
+        const std::string text = reference::FormatText(c.x);
         if (text != c.text) Fail(Hex(c.x) + " gives \"" + text + "\", not \"" + c.text + "\"");
     }
     struct Special {
@@ -129,10 +132,35 @@ void CheckSixDigitText() {
         {0xFFF4000000000000ull, "-1.#SNAN"},
     };
     for (const Special& s : specials) {
-        if (varnitz::SpecialText(s.bits) != s.text) Fail(std::string("special ") + s.text);
+        if (reference::SpecialText(s.bits) != s.text) Fail(std::string("special ") + s.text);
     }
 }
 
+// The search for the nearest double finds it from any guess: zero, infinity, a NaN, or a random
+// pattern, against the search from the C library's guess (checked against glibc below).
+void CheckSearchFromAnyGuess() {
+    std::mt19937_64 random(20261212);
+    for (int i = 0; i < 3000; ++i) {
+        std::string text = std::to_string(random() % 1000000000000000000u) + "e" + std::to_string(static_cast<int>(random() % 700) - 360);
+        const reference::Decimal value = reference::ReadNumber(text.data(), text.size()).value;
+        const reference::Nearest want = reference::NearestDouble(value);
+        const std::uint64_t bits = Bits(want.value);
+        std::vector<double> guesses = {0.0, HUGE_VAL, std::nan(""), reference::FromBits(random() & 0x7FFFFFFFFFFFFFFFu),
+                                       reference::FromBits(bits + random() % 1000), reference::FromBits(bits - random() % 1000)};
+        for (std::uint64_t near = 1; near <= 5; ++near) {  // the gallop's first steps end on every side of it
+            guesses.push_back(reference::FromBits(bits + near));
+            guesses.push_back(reference::FromBits(bits - near));
+        }
+        for (double guess : guesses) {
+            const reference::Nearest got = reference::NearestDoubleFrom(value, guess);
+            if (Bits(got.value) != Bits(want.value) || got.halfway != want.halfway) {
+                Fail("\"" + text + "\" from the guess " + Hex(guess) + ": " + Hex(got.value));
+            }
+        }
+    }
+}
+
+#if defined(__GLIBC__)
 // The exact decimal text of a long double (64 significant bits hold any midpoint of two doubles).
 std::string ExactText(long double x) {
     // 800 significant digits hold the exact value of any such midpoint, subnormal ones included.
@@ -150,7 +178,7 @@ void CheckHalfway(double low, double expectBelow, double expectTie, double expec
     const double expect[] = {expectBelow, expectTie, expectAbove};
     for (int i = 0; i < 3; ++i) {
         const std::string text = ExactText(near[i]);
-        const double got = varnitz::ReferenceParse(text.data(), text.size());
+        const double got = reference::ParseText(text.data(), text.size());
         if (Bits(got) != Bits(expect[i])) Fail("halfway above " + Hex(low) + ", case " + std::to_string(i));
     }
 }
@@ -172,9 +200,9 @@ void CheckAgainstGlibc() {
         const int digits = 1 + static_cast<int>(random() % (i % 10 == 0 ? 60 : 20));
         for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
         text += "e" + std::to_string(static_cast<int>(random() % 700) - 360);
-        const varnitz::ExactDouble exact = varnitz::NearestDouble(varnitz::ScanNumber(text.data(), text.size()));
+        const reference::Nearest exact = reference::NearestDouble(reference::ReadNumber(text.data(), text.size()).value);
         const double glibc = std::strtod(text.c_str(), nullptr);
-        if (!exact.tie && Bits(exact.value) != Bits(glibc)) Fail("\"" + text + "\": " + Hex(exact.value));
+        if (!exact.halfway && Bits(exact.value) != Bits(glibc)) Fail("\"" + text + "\": " + Hex(exact.value));
 
         // Random doubles, and the midpoint above each: ties go to the smaller magnitude.
         const std::uint64_t bits = random() & 0x7FFFFFFFFFFFFFFFull;
@@ -184,7 +212,7 @@ void CheckAgainstGlibc() {
         if (random() & 1) x = -x;
         const double next = std::nextafter(x, x < 0 ? -HUGE_VAL : HUGE_VAL);
         const std::string mid = ExactText((static_cast<long double>(x) + next) / 2);
-        if (std::isfinite(next) && Bits(varnitz::ReferenceParse(mid.data(), mid.size())) != Bits(x)) {
+        if (std::isfinite(next) && Bits(reference::ParseText(mid.data(), mid.size())) != Bits(x)) {
             Fail("midpoint above " + Hex(x));
         }
 
@@ -195,21 +223,26 @@ void CheckAgainstGlibc() {
         shown.erase(shown.find_last_not_of('0') + 1);
         const int point = std::atoi(std::strchr(printed, 'e') + 1) + 1;
         bool found = false;
-        for (const varnitz::DigitForm& form : varnitz::ExactSeventeenDigitForms(x)) {
+        for (const reference::DigitForm& form : reference::SeventeenDigitForms(x)) {
             found = found || (form.digits == shown && form.point == point && form.negative == (x < 0));
         }
         if (!found && x != 0) Fail(std::string("17-digit form of ") + printed);
     }
     // A double whose exact value has 18 digits ending in 5 has two 17-digit forms.
-    if (varnitz::ExactSeventeenDigitForms(1125899906842624.25).size() != 2) Fail("17-digit halfway");
+    if (reference::SeventeenDigitForms(1125899906842624.25).size() != 2) Fail("17-digit halfway");
 }
+
+#endif  // __GLIBC__
 
 }  // namespace
 
 int main() {
     CheckScan();
     CheckSixDigitText();
+    CheckSearchFromAnyGuess();
+#if defined(__GLIBC__)
     CheckAgainstGlibc();
+#endif
     if (failures != 0) {
         std::fprintf(stderr, "%d reference checks failed\n", failures);
         return 1;

@@ -16,7 +16,7 @@ struct PowerAnchor {
     std::uint64_t low;
     int exponent;
 };
-constexpr PowerAnchor kPowerAnchors[] = {
+inline constexpr PowerAnchor kPowerAnchors[] = {
     // high               low                   exponent
     {0xE1AFA13AFBD14D6Du, 0x82189C09A3A1EC21u, -973},  // 5^-364
     {0xE3E27A444D8D98B7u, 0xFD1B1B2308169B25u, -908},  // 5^-336

@@ -1,0 +1,122 @@
+# A Wine session for the scripts that run Windows programs; sourced, not run:
+#
+#   . scripts/wine_session.sh
+#   wine_session_prefix wow64            # or e2e; exports WINEPREFIX and Wine's settings
+#   wine_session_display                 # an Xvfb display of its own, unless one is given
+#   "$WINE64" "$(wine_session_winpath build/x.exe)" ...
+#
+# Two prefixes, kept in the cache and shared by every checkout on the machine:
+#   wow64  a 64-bit prefix with its 32-bit (WoW64) half: wine64 runs natively in it, and the 32-bit
+#          loader, emulated by QEMU, runs the shipped exe in the same prefix and wineserver. Many
+#          sessions may use it at once.
+#   e2e    the end-to-end suite's own, one run at a time: its clean-up ends everything in it. Its
+#          windows have no frame drawn (see wine_session_settings).
+# A prefix is booted once, under a lock, and marked ready only after `wineserver -w`, so a boot
+# that was interrupted is done again from scratch. wine_session_cleanup, set as the EXIT trap,
+# ends exactly what the session started: its Xvfb by pid; in the e2e prefix, the prefix's server.
+
+WINE64=/usr/lib/wine/wine64
+WINE32=/usr/lib/wine/wine
+WINESERVER=/usr/lib/wine/wineserver
+WINE_SESSION_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/varnitz"
+
+wine_session_xvfb_pid=
+wine_session_exclusive=0
+wine_session_owner=  # set once this session holds the e2e prefix alone
+
+# wine_session_prefix <wow64|e2e>: takes the prefix's lock on descriptor 9 (shared for wow64,
+# exclusive for e2e) and keeps it until the script ends; boots the prefix first if it is not ready.
+wine_session_prefix() {
+    case $1 in
+        wow64) wine_session_exclusive=0 ;;
+        e2e) wine_session_exclusive=1 ;;
+        *) echo "wine_session_prefix: no prefix \"$1\"" >&2; return 2 ;;
+    esac
+    export WINEPREFIX="$WINE_SESSION_CACHE/$1"
+    export WINEARCH=win64 WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="mscoree,mshtml="
+    # Wine takes its ANSI code page from the locale: 1251, the program's texts.
+    export LC_ALL=ru_RU.UTF-8
+    mkdir -p "$WINE_SESSION_CACHE"
+    exec 9>"$WINEPREFIX.lock"
+    if [ ! -f "$WINEPREFIX/.varnitz-ready" ]; then
+        flock -x 9
+        if [ ! -f "$WINEPREFIX/.varnitz-ready" ]; then
+            echo "making the Wine prefix $WINEPREFIX (once; minutes, its 32-bit half runs under QEMU)" >&2
+            rm -rf "$WINEPREFIX"
+            mkdir -p "$WINEPREFIX"
+            # wineboot may give up waiting for its emulated 32-bit helpers while they go on.
+            timeout 1800 "$WINE64" wineboot -i >/dev/null 2>&1 || true
+            timeout 900 "$WINESERVER" -w || { echo "the prefix boot did not end" >&2; return 1; }
+            touch "$WINEPREFIX/.varnitz-ready"
+        fi
+    fi
+    if [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ] ||
+       { [ "$1" = wow64 ] && ! grep -q '^"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; }; then
+        flock -x 9
+        wine_session_settings "$1"
+    fi
+    if [ "$wine_session_exclusive" = 1 ]; then
+        flock -x -w 900 9 || { echo "another run holds $WINEPREFIX" >&2; return 1; }
+        wine_session_owner=1
+    else
+        flock -s 9
+    fi
+}
+
+# In the wow64 prefix Wine draws the caption and the frame itself (there is no window manager
+# under Xvfb), so that screenshots show them. Not in the e2e prefix: there, after a thousand
+# minimise and restore cycles, the picture was seen unpainted at the moment it was compared.
+# Wine draws the caption buttons' symbols with its Marlett font. Debian's Wine does not look for
+# its own fonts (package fonts-wine) where they are installed, and without Marlett the buttons
+# show letters: the font goes into the prefix's font folder, which Wine does read.
+wine_session_settings() {
+    cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+    if [ "$1" = wow64 ]; then
+        "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+        # The registry reaches user.reg when the server ends.
+        timeout 300 "$WINESERVER" -w
+    fi
+}
+
+# wine_session_display: an Xvfb display of its own (Xvfb picks a free number and writes it once it
+# accepts clients), unless DISPLAY is set and VARNITZ_OWN_DISPLAY is not.
+wine_session_display() {
+    if [ -n "${DISPLAY:-}" ] && [ -z "${VARNITZ_OWN_DISPLAY:-}" ]; then
+        return 0
+    fi
+    wine_session_number=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$wine_session_number" >/dev/null 2>&1 9>&- &
+    wine_session_xvfb_pid=$!
+    wine_session_tries=0
+    until [ -s "$wine_session_number" ]; do
+        wine_session_tries=$((wine_session_tries + 1))
+        if ! kill -0 "$wine_session_xvfb_pid" 2>/dev/null || [ "$wine_session_tries" -ge 300 ]; then
+            rm -f "$wine_session_number"
+            echo "Xvfb did not start" >&2
+            return 1
+        fi
+        sleep 0.1
+    done
+    export DISPLAY=":$(head -n 1 "$wine_session_number")"
+    rm -f "$wine_session_number"
+}
+
+# wine_session_winpath <path>: the Windows path of a Unix one; drive Z: is the Unix root.
+wine_session_winpath() {
+    printf 'Z:%s' "$(realpath -m "$1")" | tr / '\\'
+}
+
+# The EXIT trap. In the e2e prefix everything belongs to this run: the server is ended. The wow64
+# prefix is shared, so its server is left to end by itself once its last program is gone.
+wine_session_cleanup() {
+    if [ -n "$wine_session_owner" ]; then
+        "$WINESERVER" -k 2>/dev/null
+        timeout 60 "$WINESERVER" -w 2>/dev/null
+    fi
+    if [ -n "$wine_session_xvfb_pid" ]; then
+        kill "$wine_session_xvfb_pid" 2>/dev/null
+        wait "$wine_session_xvfb_pid" 2>/dev/null
+        wine_session_xvfb_pid=
+    fi
+    return 0
+}

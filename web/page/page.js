@@ -1,0 +1,102 @@
+"use strict";
+// The page's side of the form: the module (core/ and form/ with their host) does every rule,
+// guard and conversion; this only hands texts over and tells it what changed. Texts cross as
+// Windows-1251 bytes, one a character; a character Windows-1251 lacks becomes "?", as Windows'
+// own ANSI conversion makes it.
+(function () {
+  const fields = [];  // by FieldId
+  for (const element of document.querySelectorAll("[data-field]")) fields[Number(element.dataset.field)] = element;
+
+  // Both directions as tables, made once from the browser's own decoder.
+  const decoder = new TextDecoder("windows-1251");
+  const characterOf = [];
+  const byteOf = new Map();  // UTF-16 unit -> byte, for the characters Windows-1251 has
+  for (let b = 0; b < 256; b++) {
+    const character = decoder.decode(Uint8Array.of(b));
+    characterOf.push(character);
+    if (character.length === 1 && !byteOf.has(character.charCodeAt(0))) byteOf.set(character.charCodeAt(0), b);
+  }
+  const kUnknown = 0x3F;  // "?"
+
+  // A surrogate pair is one character, and becomes one "?".
+  function pairAt(text, i) {
+    const unit = text.charCodeAt(i);
+    if (unit < 0xD800 || unit > 0xDBFF || i + 1 >= text.length) return false;
+    const next = text.charCodeAt(i + 1);
+    return next >= 0xDC00 && next <= 0xDFFF;
+  }
+
+  function lengthOf(text) {
+    let n = text.length;
+    for (let i = 0; i < text.length; i++) {
+      if (text.charCodeAt(i) >= 0xD800 && pairAt(text, i)) {
+        n--;
+        i++;
+      }
+    }
+    return n;
+  }
+
+  // Writes at most limit bytes of text into view; returns how many.
+  function writeBytes(text, view, limit) {
+    let n = 0;
+    for (let i = 0; i < text.length && n < limit; i++) {
+      const unit = text.charCodeAt(i);
+      if (unit < 0x80) {
+        view[n++] = unit;
+        continue;
+      }
+      if (pairAt(text, i)) i++;
+      const b = byteOf.get(unit);
+      view[n++] = b === undefined ? kUnknown : b;
+    }
+    return n;
+  }
+
+  let memory = null;
+  const page = {
+    field_text_length(field) {
+      return lengthOf(fields[field].value);
+    },
+    field_text(field, buffer, capacity) {
+      const view = new Uint8Array(memory.buffer, buffer, capacity);
+      view[writeBytes(fields[field].value, view, capacity - 1)] = 0;
+    },
+    set_field_text(field, text) {
+      const view = new Uint8Array(memory.buffer);
+      let value = "";
+      for (let at = text; view[at] !== 0; at++) value += characterOf[view[at]];
+      fields[field].value = value;
+    },
+  };
+
+  const code = atob("@MODULE@");
+  const bytes = new Uint8Array(code.length);
+  for (let i = 0; i < code.length; i++) bytes[i] = code.charCodeAt(i);
+  const compiled = new WebAssembly.Module(bytes);
+  const module = new WebAssembly.Instance(compiled, { page }).exports;
+  memory = module.memory;
+
+  const list = fields.find((element) => element && element.tagName === "SELECT");
+  module.varnitz_start(@MATERIAL@);
+  performance.mark("varnitz-first-results");  // for bench/web/measure.mjs
+
+  for (const element of fields) {
+    if (!element || element === list || element.readOnly) continue;
+    const field = Number(element.dataset.field);
+    // Digits-only fields refuse a typed character that is no digit; pasted and dropped text goes in.
+    if (element.classList.contains("digits")) {
+      element.addEventListener("beforeinput", (event) => {
+        if ((event.inputType === "insertText" || event.inputType === "insertCompositionText") &&
+            event.data !== null && /[^0-9]/.test(event.data)) {
+          event.preventDefault();
+        }
+      });
+    }
+    element.addEventListener("input", () => module.varnitz_field_updated(field));
+  }
+  list.addEventListener("change", () => module.varnitz_material_selected(list.selectedIndex));
+
+  // For bench/web/measure.mjs: the module, and its code to time it on its own.
+  window.varnitz = { module, compiled };
+})();

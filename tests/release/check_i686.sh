@@ -5,10 +5,12 @@
 #   tests/release/check_i686.sh --self-test
 # Fails on any instruction naming an MMX or SSE register (mm, xmm, ymm, zmm), and on the later
 # instructions that name none (fences, MXCSR, prefetches, FXSAVE, SYSENTER, the bit-manipulation
-# and other integer extensions).
+# and other integer extensions). One exception: "tzcnt" is the bytes of rep bsf, which GCC writes
+# for bsf of a nonzero value (__builtin_ctz) and which a processor without it runs as bsf, with the
+# same result for such a value.
 set -eu
 objdump=i686-w64-mingw32-objdump
-later='^(emms|femms|ldmxcsr|stmxcsr|vldmxcsr|vstmxcsr|sfence|lfence|mfence|clflush|clflushopt|clwb|movnti|prefetch[a-z0-9]*|fxsave|fxrstor|xsave[a-z]*|xrstor[a-z]*|sysenter|sysexit|popcnt|lzcnt|tzcnt|movbe|crc32[a-z]*|andn|bextr|blsi|blsmsk|blsr|bzhi|mulx|pdep|pext|rorx|sarx|shlx|shrx|adcx|adox|rdrand|rdseed|rdtscp|cmpxchg16b|monitor|mwait|fisttp[a-z]*)$'
+later='^(emms|femms|ldmxcsr|stmxcsr|vldmxcsr|vstmxcsr|sfence|lfence|mfence|clflush|clflushopt|clwb|movnti|prefetch[a-z0-9]*|fxsave|fxrstor|xsave[a-z]*|xrstor[a-z]*|sysenter|sysexit|popcnt|lzcnt|movbe|crc32[a-z]*|andn|bextr|blsi|blsmsk|blsr|bzhi|mulx|pdep|pext|rorx|sarx|shlx|shrx|adcx|adox|rdrand|rdseed|rdtscp|cmpxchg16b|monitor|mwait|fisttp[a-z]*)$'
 
 check() {
     # Lines "address:<TAB>mnemonic operands"; bytes the disassembler cannot decode, like the
@@ -36,7 +38,7 @@ if [ "${1:-}" = "--self-test" ]; then
             exit 1
         fi
     done
-    printf 'cmovne %%eax, %%ebx\nfldcw (%%esp)\nfcomip %%st(1), %%st\nfcmovb %%st(1), %%st\nrdtsc\ncpuid\n' |
+    printf 'cmovne %%eax, %%ebx\nfldcw (%%esp)\nfcomip %%st(1), %%st\nfcmovb %%st(1), %%st\nrdtsc\ncpuid\nrep bsf %%edx, %%edx\n' |
         i686-w64-mingw32-as -o "$dir/t.o"
     if ! check "$dir/t.o"; then
         echo "check_i686: self-test: i686 instructions were refused" >&2

@@ -63,8 +63,8 @@ private:
     int selected_ = kNoSelection;
 };
 
-PageFieldAccess Access;
-FormController Form(Access);
+PageFieldAccess gPageAccess;
+FormController gForm(gPageAccess);
 
 }  // namespace
 }  // namespace varnitz
@@ -74,21 +74,21 @@ extern "C" {
 // Start: the page holds its start texts; the list gets its default selection, which applies no
 // material (the permittivity keeps its start text); then the three results are filled.
 VARNITZ_EXPORT("varnitz_start") void VarnitzStart(int materialIndex) {
-    varnitz::Access.Select(materialIndex);
-    varnitz::Form.RecalculateAll();
+    varnitz::gPageAccess.Select(materialIndex);
+    varnitz::gForm.RecalculateAll();
 }
 
 // The text of an edit field has changed.
 VARNITZ_EXPORT("varnitz_field_updated") void VarnitzFieldUpdated(int field) {
     if (field >= 0 && field < varnitz::kFieldCount && field != varnitz::MaterialList) {
-        varnitz::Form.OnFieldUpdated(static_cast<varnitz::FieldId>(field));
+        varnitz::gForm.OnFieldUpdated(static_cast<varnitz::FieldId>(field));
     }
 }
 
 // The user has picked an entry of the list.
 VARNITZ_EXPORT("varnitz_material_selected") void VarnitzMaterialSelected(int materialIndex) {
-    varnitz::Access.Select(materialIndex);
-    varnitz::Form.OnMaterialSelected();
+    varnitz::gPageAccess.Select(materialIndex);
+    varnitz::gForm.OnMaterialSelected();
 }
 
 }  // extern "C"

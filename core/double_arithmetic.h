@@ -21,7 +21,9 @@
 
 #include <cfloat>
 
-#if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD == 0 || defined(VARNITZ_X87_UNGUARDED)
+#if !defined(FLT_EVAL_METHOD)
+#error "FLT_EVAL_METHOD tells whether doubles are evaluated wider than double"
+#elif FLT_EVAL_METHOD == 0 || defined(VARNITZ_X87_UNGUARDED)
 #define VARNITZ_X87_GUARDED 0
 #elif FLT_EVAL_METHOD == 2 && defined(__i386__) && defined(__GNUC__)
 #define VARNITZ_X87_GUARDED 1

@@ -7,7 +7,6 @@
 // answer. The product path decides from a 64-bit significand and a 128-bit power of five with a
 // proved error bound; whatever neither decides (exactly halfway values always among them) goes to
 // the exact path in parse_decimal_exact.cpp.
-#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -116,12 +115,6 @@ bool IsExponentLetter(unsigned c) { return (c | 0x20) == 'e' || (c | 0x20) == 'd
 // Significant digits the fast paths gather into a 64-bit integer: 10^19 - 1 < 2^64.
 constexpr int kMaxFastDigits = 19;
 
-// The Clinger path needs each double operation rounded once, to double. The x87 unit (FLT_EVAL_METHOD
-// 2) does that too at the 53-bit precision the program sets: its wider exponent range alone could
-// differ, through an overflow or a second rounding of a subnormal result, and the path's results
-// and intermediates are normal (at least 10^-22, below 2^53 * 10^22).
-#define VARNITZ_CLINGER_PATH 1
-
 // What a scanner found: V = (w + f) * 10^q with 0 <= f < 1, f > 0 exactly when droppedNonzero, and
 // the digits themselves for the exact path: V = (integer digits, fraction digits) * 10^exponent.
 struct ScannedNumber {
@@ -139,7 +132,6 @@ int ClampToTable(std::int64_t q) {
     return static_cast<int>(q < kMinPowerOfFive ? kMinPowerOfFive - 1 : q > kMaxPowerOfFive ? kMaxPowerOfFive + 1 : q);
 }
 
-#if VARNITZ_CLINGER_PATH
 // w <= 2^53 and |q| <= 22: w and 10^|q| are exact doubles, and one IEEE operation, rounded once to
 // nearest with ties to even, gives the double nearest to w * 10^q. That is the rule's answer unless
 // the value lies exactly halfway between two doubles, which cannot happen here:
@@ -151,8 +143,11 @@ int ClampToTable(std::int64_t q) {
 //    exact one is, as that power of two is a double and rounding is monotone.
 // Both are done as (w * 10^up) / 10^down with one of up, down 0: an exact operation and the one
 // that rounds, without a branch on the sign of q.
-// Rounded once to double: on SSE2 and 64-bit targets by FLT_EVAL_METHOD == 0, on the x87 by its
-// 53-bit precision with normal results; the build also turns off contraction into fused operations.
+// The Clinger path needs each double operation rounded once, to double. The x87 unit (FLT_EVAL_METHOD
+// 2) does that too at the 53-bit precision the program sets: its wider exponent range alone could
+// differ, through an overflow or a second rounding of a subnormal result, and the path's results
+// and intermediates are normal (at least 10^-22, below 2^53 * 10^22).
+// The build also turns off contraction into fused operations.
 bool ClingerBits(std::uint64_t w, int q, std::uint64_t* bits) {
     if (w > kTwoTo53 || q < -22 || q > 22) return false;
     const int up = q > 0 ? q : 0;
@@ -162,9 +157,6 @@ bool ClingerBits(std::uint64_t w, int q, std::uint64_t* bits) {
     *bits = ToBits(scaled / kSmallPowers.ten[down]);
     return true;
 }
-#else
-bool ClingerBits(std::uint64_t, int, std::uint64_t*) { return false; }
-#endif
 
 // The bits of |V| for a number with a nonzero digit.
 VARNITZ_NOINLINE std::uint64_t MagnitudeBits(const ScannedNumber& n, bool fast, ConversionPath* path) {

@@ -58,3 +58,4 @@ chromium --headless=new --no-sandbox --disable-gpu --disable-quic --no-first-run
     --user-data-dir="$profile" --hide-scrollbars --window-size=460,520 \
     --screenshot="$root/$screenshot" "$url" >/dev/null 2>&1
 echo "$root/$screenshot"
+echo "No display: the page was served for this screenshot only; open $root/$page_dir/varnitz.html itself."

@@ -2,6 +2,7 @@
 
 #include "controls.h"
 #include "paint.h"
+#include "varnitz/double_precision.h"
 #include "varnitz/form.h"
 
 namespace varnitz {
@@ -22,6 +23,7 @@ FormController gForm(gControlAccess);
 
 LRESULT OnCreate(HWND window) {
     CreateFormControls(window, gProgramInstance);
+    UseDoublePrecision();  // as before every recalculation, below
     gForm.RecalculateAll();  // after the list has its default, so the plate capacitance is computed too
     return 0;
 }
@@ -41,6 +43,9 @@ LRESULT OnCommand(WPARAM wParam, LPARAM lParam) {
     HWND control = reinterpret_cast<HWND>(lParam);
     const WORD code = HIWORD(wParam);
     FieldId field;
+    // Hook DLLs, drivers and input methods loaded into the process may leave the x87 otherwise than
+    // WinMain set it; each recalculation starts from the state the results depend on (one fldcw).
+    UseDoublePrecision();
     if (code == CBN_SELCHANGE && control && control == FieldControls[MaterialList]) {
         gForm.OnMaterialSelected();
     } else if (code == EN_UPDATE && FieldOfControl(control, &field)) {

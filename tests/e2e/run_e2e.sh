@@ -26,6 +26,9 @@ wine_session_prefix e2e || exit 2
 VARNITZ_OWN_DISPLAY=1 wine_session_display || exit 2
 echo "e2e: display $DISPLAY, prefix $WINEPREFIX"
 
+# A run killed inside the thick-frame test leaves its caption height in the cached prefix.
+"$WINE64" reg delete 'HKCU\Control Panel\Desktop\WindowMetrics' /v CaptionHeight /f >/dev/null 2>&1
+
 driver_timeout=${VARNITZ_E2E_DRIVER_TIMEOUT:-280}
 timeout -k 10 "$driver_timeout" "$WINE64" "$driver" \
     "--dorvel=$(wine_session_winpath "$dorvel")" \

@@ -4,13 +4,13 @@
 #   tests/release/check_i686.sh path/to/Dorvel.exe ...     (objects too)
 #   tests/release/check_i686.sh --self-test
 # Fails on any instruction naming an MMX or SSE register (mm, xmm, ymm, zmm), and on the later
-# instructions that name none (fences, MXCSR, prefetches, FXSAVE, SYSENTER, the bit-manipulation
-# and other integer extensions). One exception: "tzcnt" is the bytes of rep bsf, which GCC writes
+# instructions that name none (fences, MXCSR, prefetches, FXSAVE, SYSENTER, the multi-byte NOPs
+# that some i686-class processors lack, the bit-manipulation and other integer extensions). One exception: "tzcnt" is the bytes of rep bsf, which GCC writes
 # for bsf of a nonzero value (__builtin_ctz) and which a processor without it runs as bsf, with the
 # same result for such a value.
 set -eu
 objdump=i686-w64-mingw32-objdump
-later='^(emms|femms|ldmxcsr|stmxcsr|vldmxcsr|vstmxcsr|sfence|lfence|mfence|clflush|clflushopt|clwb|movnti|prefetch[a-z0-9]*|fxsave|fxrstor|xsave[a-z]*|xrstor[a-z]*|sysenter|sysexit|popcnt|lzcnt|movbe|crc32[a-z]*|andn|bextr|blsi|blsmsk|blsr|bzhi|mulx|pdep|pext|rorx|sarx|shlx|shrx|adcx|adox|rdrand|rdseed|rdtscp|cmpxchg16b|monitor|mwait|fisttp[a-z]*)$'
+later='^(emms|femms|ldmxcsr|stmxcsr|vldmxcsr|vstmxcsr|sfence|lfence|mfence|clflush|clflushopt|clwb|movnti|prefetch[a-z0-9]*|fxsave|fxrstor|xsave[a-z]*|xrstor[a-z]*|sysenter|sysexit|popcnt|lzcnt|movbe|crc32[a-z]*|andn|bextr|blsi|blsmsk|blsr|bzhi|mulx|pdep|pext|rorx|sarx|shlx|shrx|adcx|adox|rdrand|rdseed|rdtscp|cmpxchg16b|monitor|mwait|fisttp[a-z]*|nop[lw])$'
 
 check() {
     # Lines "address:<TAB>mnemonic operands"; bytes the disassembler cannot decode, like the
@@ -31,7 +31,7 @@ if [ "${1:-}" = "--self-test" ]; then
     # The check must see what it is there for, and pass what the i686 has.
     dir=$(mktemp -d)
     trap 'rm -rf "$dir"' EXIT
-    for code in 'mulsd %xmm1, %xmm0' 'movq %mm0, (%eax)' 'ldmxcsr (%esp)' 'prefetchnta (%eax)' 'popcnt %eax, %ebx'; do
+    for code in 'mulsd %xmm1, %xmm0' 'movq %mm0, (%eax)' 'ldmxcsr (%esp)' 'prefetchnta (%eax)' 'popcnt %eax, %ebx' 'nopl 0(%eax)'; do
         printf '%s\n' "$code" | i686-w64-mingw32-as -o "$dir/t.o"
         if check "$dir/t.o" >/dev/null; then
             echo "check_i686: self-test: \"$code\" passed the check" >&2

@@ -29,8 +29,8 @@ constexpr size_t kLongestTyped = 24;  // beyond, a key gives way to a paste: the
 
 // The form as the rules say it must be, from the independent reference (testing/), and the material
 // the list must show selected.
-static_assert(Voltage == varnitz::VoltageField && PlateCapacitance == varnitz::PlateCapacitanceField &&
-                  Material == varnitz::MaterialList,
+static_assert(int{Voltage} == varnitz::VoltageField && int{PlateCapacitance} == varnitz::PlateCapacitanceField &&
+                  int{Material} == varnitz::MaterialList,
               "the driver's fields are the form's, in the same order");
 struct SessionModel {
     varnitz::reference::FormModel form;

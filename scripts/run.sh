@@ -6,7 +6,8 @@
 #   scripts/run.sh --web       varnitz.html, served on 127.0.0.1 (scripts/run_web.sh)
 #
 # With $DISPLAY set the program is left open there. Without one it runs on an Xvfb display of
-# its own, the screen is saved to build/screenshots/, and everything started here is ended again.
+# its own, the screen is saved to build/screenshots/ and its caption checked for the program's icon,
+# and everything started here is ended again.
 set -eu
 
 usage() {
@@ -100,3 +101,5 @@ sleep "$settle"  # the first paint follows the window's mapping
 mkdir -p "$(dirname "$screenshot")"
 import -window root "$screenshot"
 echo "$root/$screenshot"
+# The caption Wine draws shows the program's own icon, not the system's default.
+/usr/bin/python3 tests/e2e/caption_icon.py "$screenshot" resources/program_icon.ico

@@ -4,6 +4,7 @@
 #   wine_session_prefix wow64            # or e2e; exports WINEPREFIX and Wine's settings
 #   wine_session_display                 # an Xvfb display of its own, unless one is given
 #   "$WINE64" "$(wine_session_winpath build/x.exe)" ...
+#   wine_session_run "x" 600 build/x.exe ...   # the same, with its verdict printed
 #
 # Two prefixes, kept in the cache and shared by every checkout on the machine:
 #   wow64  a 64-bit prefix with its 32-bit (WoW64) half: wine64 runs natively in it, and the 32-bit
@@ -104,6 +105,23 @@ wine_session_display() {
 # wine_session_winpath <path>: the Windows path of a Unix one; drive Z: is the Unix root.
 wine_session_winpath() {
     printf 'Z:%s' "$(realpath -m "$1")" | tr / '\\'
+}
+
+# wine_session_run <what> <seconds> <program> [arguments...]: one Windows program under wine64
+# (which hands a 32-bit one to the 32-bit loader), its verdict printed with the seconds since the
+# script's $started; returns 1 when it failed or ran out of time.
+wine_session_run() {
+    wine_session_what=$1
+    wine_session_seconds=$2
+    shift 2
+    wine_session_status=0
+    timeout -k 10 "$wine_session_seconds" "$WINE64" "$@" || wine_session_status=$?
+    wine_session_elapsed=$(( $(date +%s) - ${started:-$(date +%s)} ))
+    if [ "$wine_session_status" -ne 0 ]; then
+        echo "$wine_session_what: FAILED (exit code $wine_session_status) after $wine_session_elapsed s" >&2
+        return 1
+    fi
+    echo "$wine_session_what: passed in $wine_session_elapsed s"
 }
 
 # The EXIT trap. In the e2e prefix everything belongs to this run: the server is ended. The wow64

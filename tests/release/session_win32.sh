@@ -26,14 +26,5 @@ VARNITZ_OWN_DISPLAY=1 wine_session_display
 mkdir -p "$artifacts"
 
 echo "session_win32: $exe under 32-bit Wine (QEMU) on display $DISPLAY"
-set +e
-timeout -k 10 900 "$WINE64" "$driver" "--dorvel=$(wine_session_winpath "$exe")" \
+wine_session_run session_win32 900 "$driver" "--dorvel=$(wine_session_winpath "$exe")" \
     "--artifacts=$(wine_session_winpath "$artifacts")" --message-timeout-ms=120000 --gtest_filter='Session*'
-result=$?
-set -e
-elapsed=$(( $(date +%s) - started ))
-if [ "$result" -ne 0 ]; then
-    echo "session_win32: FAILED (driver exit code $result) after $elapsed s" >&2
-    exit 1
-fi
-echo "session_win32: passed in $elapsed s"

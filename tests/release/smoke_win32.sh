@@ -42,21 +42,8 @@ VARNITZ_OWN_DISPLAY=1 wine_session_display
 
 if [ -n "$unit_tests" ]; then
     echo "running $unit_tests under 32-bit Wine (QEMU)"
-    if ! timeout 1800 "$WINE64" "$(wine_session_winpath "$unit_tests")"; then
-        echo "smoke_win32: the 32-bit unit tests FAILED after $(( $(date +%s) - started )) s" >&2
-        exit 1
-    fi
-    echo "32-bit unit tests passed after $(( $(date +%s) - started )) s"
+    wine_session_run "smoke_win32: the 32-bit unit tests" 1800 "$(wine_session_winpath "$unit_tests")"
 fi
 
 echo "starting $exe under 32-bit Wine (QEMU) on display $DISPLAY"
-set +e
-timeout 1200 "$WINE64" "$driver" "$(wine_session_winpath "$exe")" 600
-result=$?
-set -e
-elapsed=$(( $(date +%s) - started ))
-if [ "$result" -ne 0 ]; then
-    echo "smoke_win32: FAILED (driver exit code $result) after $elapsed s" >&2
-    exit 1
-fi
-echo "smoke_win32: passed in $elapsed s"
+wine_session_run smoke_win32 1200 "$driver" "$(wine_session_winpath "$exe")" 600

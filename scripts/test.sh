@@ -5,7 +5,7 @@
 # Stages: native (unit tests), asan (the same under ASan and UBSan), i686 (the same as 32-bit Linux
 # programs: the shipped build's x87 arithmetic, through QEMU), win64 (the unit tests as
 # Windows programs and the end-to-end suite, under wine64), release (the shipped 32-bit exe:
-# file checks, reproducibility, its unit tests and one start under 32-bit Wine), fuzz (each fuzz
+# file checks, reproducibility, its unit tests and one long session under 32-bit Wine), fuzz (each fuzz
 # target for a while), web (varnitz.html in headless Chromium).
 set -eu
 cd "$(dirname "$0")/.."

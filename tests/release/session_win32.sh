@@ -1,29 +1,50 @@
 #!/bin/sh
-# One long session with the shipped 32-bit Dorvel.exe under 32-bit Wine, judged after every action
-# by the independent reference (tests/e2e/session_test.cpp):
-#   tests/release/session_win32.sh [path/to/Dorvel.exe]
+# The shipped 32-bit Dorvel.exe under 32-bit Wine, driven from outside:
+#   tests/release/session_win32.sh [path/to/Dorvel.exe [path/to/unit_tests.exe]]
+# With a second program (the unit tests built by the win32-tests preset), that runs first, in the
+# same prefix, and must pass. Then one long session with the exe (tests/e2e/session_test.cpp): its
+# start texts, typing, pastes and every material, judged after every action by the independent
+# reference; it ends by closing the window and expects exit code 0.
 #
-# The driver is the end-to-end suite's, a 64-bit program under wine64; it drives the emulated 32-bit
-# exe in the same WoW64 prefix, through the same wineserver. It ends by closing the window and
-# expects exit code 0.
+# 32-bit Wine runs here only through QEMU user emulation (binfmt_misc, see scripts/setup.sh), so
+# each start takes a minute or more. The driver is the end-to-end suite's, a 64-bit program under
+# wine64; it drives the emulated 32-bit exe in the same WoW64 prefix, through the same wineserver.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 exe=$(realpath "${1:-$root/build/win32/bin/Dorvel.exe}")
 [ -f "$exe" ] || { echo "session_win32: no $exe" >&2; exit 1; }
+unit_tests=
+if [ $# -ge 2 ]; then
+    unit_tests=$(realpath "$2")
+    [ -f "$unit_tests" ] || { echo "session_win32: no $unit_tests" >&2; exit 1; }
+fi
 started=$(date +%s)
 
 cd "$root"
+. scripts/wine_session.sh
+
+# The 32-bit loader must be able to run at all; on a 64-bit-only kernel that needs QEMU.
+if ! timeout 120 "$WINE32" --version >/dev/null 2>&1; then
+    echo "session_win32: the 32-bit Wine loader does not run; is qemu-i386 registered" \
+         "with binfmt_misc (cat /proc/sys/fs/binfmt_misc/qemu-i386)? See scripts/setup.sh." >&2
+    exit 1
+fi
+
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 -j "${JOBS:-2}" --target varnitz_e2e_driver varnitz_e2e_probe >/dev/null
 driver=build/win64/tests/e2e/varnitz_e2e_driver.exe
 artifacts=build/release-session
 
-. scripts/wine_session.sh
 trap wine_session_cleanup EXIT
 trap 'exit 130' INT TERM
 wine_session_prefix wow64
 VARNITZ_OWN_DISPLAY=1 wine_session_display
 mkdir -p "$artifacts"
+
+if [ -n "$unit_tests" ]; then
+    echo "running $unit_tests under 32-bit Wine (QEMU)"
+    wine_session_run "session_win32: the 32-bit unit tests" 1800 "$(wine_session_winpath "$unit_tests")"
+fi
 
 echo "session_win32: $exe under 32-bit Wine (QEMU) on display $DISPLAY"
 wine_session_run session_win32 900 "$driver" "--dorvel=$(wine_session_winpath "$exe")" \

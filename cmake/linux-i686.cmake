@@ -1,6 +1,6 @@
-# core/ and form/ with their tests as 32-bit Linux programs: the shipped program's x87 arithmetic,
-# tested natively fast. The kernel here runs them through QEMU user emulation (binfmt_misc, see
-# scripts/setup.sh); a 32-bit kernel runs them directly.
+# core/ and form/ with their tests as 32-bit Linux programs: the shipped program's x87 arithmetic.
+# They run on the processor where the kernel runs 32-bit programs, through QEMU user emulation where
+# it cannot (binfmt_misc, see scripts/setup.sh and scripts/x86_32.sh).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER gcc)

@@ -15,6 +15,9 @@
 //    double subnormal grid moved down by 15360 binades. Scaling back by 2^15360 is exact, and the
 //    store then changes nothing but an overflow. Every double operand is exact after the scaling,
 //    subnormal ones too.
+// The 64-bit x87 build (preset linux-x87) computes the same way on x86_64, where GCC puts double
+// arithmetic on the x87 unit at -mfpmath=387: that build runs these steps on the processor even
+// where the kernel cannot run the 32-bit programs.
 // The CMake option VARNITZ_X87_GUARD=store (only the store) or none (plain operators) builds the
 // x87 forms without that handling, to see the tests that catch each part fail (formulas_test).
 #pragma once
@@ -25,7 +28,7 @@
 #error "FLT_EVAL_METHOD tells whether doubles are evaluated wider than double"
 #elif FLT_EVAL_METHOD == 0 || defined(VARNITZ_X87_UNGUARDED)
 #define VARNITZ_X87_GUARDED 0
-#elif FLT_EVAL_METHOD == 2 && defined(__i386__) && defined(__GNUC__)
+#elif FLT_EVAL_METHOD == 2 && (defined(__i386__) || defined(__x86_64__)) && defined(__GNUC__)
 #define VARNITZ_X87_GUARDED 1
 #else
 #error "double arithmetic wider than double on an unknown unit"

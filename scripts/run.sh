@@ -2,7 +2,8 @@
 # Builds both Windows presets and opens Dorvel.exe under Wine.
 #
 #   scripts/run.sh             the x86_64 build under wine64
-#   scripts/run.sh --shipped   the shipped 32-bit build under 32-bit Wine (QEMU: slow, minutes)
+#   scripts/run.sh --shipped   the shipped 32-bit build under 32-bit Wine (on the processor where the
+#                              kernel runs 32-bit programs; through QEMU, minutes, where it cannot)
 #   scripts/run.sh --web       varnitz.html, served on 127.0.0.1 (scripts/run_web.sh)
 #
 # With $DISPLAY set the program is left open there. Without one it runs on an Xvfb display of
@@ -35,10 +36,18 @@ for preset in win32 win64; do
     cmake --build --preset "$preset" --parallel 2
 done
 
+. scripts/x86_32.sh
 if [ "$shipped" = 1 ]; then
     exe=build/win32/bin/Dorvel.exe
-    window_timeout=600  # every 32-bit start goes through QEMU: about a minute, more on a busy machine
-    settle=15           # and painting under QEMU takes seconds
+    how=$(x86_32_describe) || { echo "$how; see scripts/setup.sh" >&2; exit 1; }
+    echo "$how"
+    if [ "$(x86_32_how)" = qemu ]; then
+        window_timeout=600  # a 32-bit start through QEMU: about a minute, more on a busy machine
+        settle=15           # and painting there takes seconds
+    else
+        window_timeout=120
+        settle=2
+    fi
     screenshot=build/screenshots/run-shipped.png
 else
     exe=build/win64/bin/Dorvel.exe

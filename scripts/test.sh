@@ -2,8 +2,10 @@
 # Installs what is missing, builds everything and runs every test.
 #   scripts/test.sh            all stages
 #   scripts/test.sh native win64 ...   only these stages
-# Stages: native (unit tests), asan (the same under ASan and UBSan), i686 (the same as 32-bit Linux
-# programs: the shipped build's x87 arithmetic, through QEMU), win64 (the unit tests as
+# Stages: native (unit tests), asan (the same under ASan and UBSan), i686 (the shipped build's x87
+# arithmetic: the same tests as 32-bit Linux programs, on the processor where the kernel runs 32-bit
+# programs and through QEMU where it cannot, and as 64-bit programs computing on the x87, always on
+# the processor), win64 (the unit tests as
 # Windows programs and the end-to-end suite, under wine64), release (the shipped 32-bit exe:
 # file checks, reproducibility, its unit tests and one long session under 32-bit Wine), fuzz (each fuzz
 # target for a while), web (varnitz.html in headless Chromium).
@@ -35,8 +37,11 @@ for stage in $STAGES; do
             section "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
             build_and_test linux-asan ;;
         i686)
-            section "unit tests as 32-bit Linux programs: x87 arithmetic, through QEMU"
-            build_and_test linux-i686 ;;
+            section "x87 arithmetic: unit tests as 32-bit Linux programs"
+            (. "$ROOT/scripts/x86_32.sh" && x86_32_describe)
+            build_and_test linux-i686
+            section "x87 arithmetic: unit tests as 64-bit programs on the x87, on the processor"
+            build_and_test linux-x87 ;;
         win64)
             section "Windows build under wine64: unit tests and end-to-end suite"
             build_and_test win64 ;;

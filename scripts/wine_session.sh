@@ -7,9 +7,9 @@
 #   wine_session_run "x" 600 build/x.exe ...   # the same, with its verdict printed
 #
 # Two prefixes, kept in the cache and shared by every checkout on the machine:
-#   wow64  a 64-bit prefix with its 32-bit (WoW64) half: wine64 runs natively in it, and the 32-bit
-#          loader, emulated by QEMU, runs the shipped exe in the same prefix and wineserver. Many
-#          sessions may use it at once.
+#   wow64  a 64-bit prefix with its 32-bit (WoW64) half: wine64 runs in it, and the 32-bit loader
+#          runs the shipped exe in the same prefix and wineserver, on the processor where the kernel
+#          runs 32-bit programs and through QEMU where it cannot. Many sessions may use it at once.
 #   e2e    the end-to-end suite's own, one run at a time: its clean-up ends everything in it. Its
 #          windows have no frame drawn (see wine_session_settings).
 # A prefix is booted once, under a lock, and marked ready only after `wineserver -w`, so a boot
@@ -20,6 +20,12 @@ WINE64=/usr/lib/wine/wine64
 WINE32=/usr/lib/wine/wine
 WINESERVER=/usr/lib/wine/wineserver
 WINE_SESSION_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/varnitz"
+# How its 32-bit half runs (scripts/x86_32.sh), from the checkout of the script that sources this.
+wine_session_root=$(cd "$(dirname "$0")" && pwd)
+until [ -f "$wine_session_root/scripts/x86_32.sh" ] || [ "$wine_session_root" = / ]; do
+    wine_session_root=$(dirname "$wine_session_root")
+done
+. "$wine_session_root/scripts/x86_32.sh"
 
 wine_session_xvfb_pid=
 wine_session_exclusive=0
@@ -42,7 +48,11 @@ wine_session_prefix() {
     if [ ! -f "$WINEPREFIX/.varnitz-ready" ]; then
         flock -x 9
         if [ ! -f "$WINEPREFIX/.varnitz-ready" ]; then
-            echo "making the Wine prefix $WINEPREFIX (once; minutes, its 32-bit half runs under QEMU)" >&2
+            if [ "$(x86_32_how 2>/dev/null)" = qemu ]; then
+                echo "making the Wine prefix $WINEPREFIX (once; minutes: its 32-bit half runs through QEMU)" >&2
+            else
+                echo "making the Wine prefix $WINEPREFIX (once; its 32-bit half runs on the processor)" >&2
+            fi
             rm -rf "$WINEPREFIX"
             mkdir -p "$WINEPREFIX"
             # wineboot may give up waiting for its emulated 32-bit helpers while they go on.

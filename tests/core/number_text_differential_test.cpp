@@ -10,8 +10,8 @@
 //  - FormatSixDigits against the reference's six-digit text of the 17-digit form: the choice of
 //    form, the rounding, the layout and the zeros removed.
 //
-// Counts: 1,000,000 cases for each glibc comparison (glibc builds only; 100,000 in the 32-bit one,
-// run through QEMU); 100,000 or so for the checks against the reference alone, natively and under
+// Counts: 1,000,000 cases for each glibc comparison (glibc builds only; 100,000 in a 32-bit program
+// that QEMU user emulation runs, where the kernel cannot); 100,000 or so for the checks against the reference alone, natively and under
 // _WIN32 (wine); twenty times more with VARNITZ_LONG_TESTS. The seed is fixed;
 // VARNITZ_TEST_SEED in the environment replaces it.
 #include <cfloat>
@@ -27,6 +27,7 @@
 
 #include "digit_form.h"
 #include "reference/exact_number_text.h"
+#include "reference/execution.h"
 #include "reference/text_generator.h"
 #include "varnitz/number_text.h"
 
@@ -45,13 +46,9 @@ constexpr bool kWindows = false;
 
 int CaseCount(int native, int windows) { return (kWindows ? windows : native) * reference::kCaseScale; }
 
-// The 32-bit Linux build runs through QEMU user emulation here, where glibc's conversions are slow:
-// a tenth of the glibc comparisons there. Every check against the reference alone stays whole.
-#if defined(__i386__)
-constexpr int kGlibcCases = 100000;
-#else
-constexpr int kGlibcCases = 1000000;
-#endif
+// Under QEMU user emulation glibc's conversions are slow: a tenth of the glibc comparisons there.
+// Every check against the reference alone stays whole, and on the processor so does this.
+int GlibcCases() { return reference::RunsUnderEmulation() ? 100000 : 1000000; }
 
 std::uint64_t Seed(std::uint64_t salt) { return reference::TestSeed(0x5EEDC0DE2024ull, salt); }
 
@@ -168,7 +165,7 @@ long double LongDoubleOf(const reference::Dyadic& d) { return std::ldexp(static_
 TEST(ParseDecimalDifferential, AgainstGlibcStrtod) {
     static_assert(LDBL_MANT_DIG >= 56, "the halfway filter needs the midpoints exactly in long double");
     reference::TextGenerator generator = Texts(4);
-    const int count = CaseCount(kGlibcCases, 0);
+    const int count = CaseCount(GlibcCases(), 0);
     int differentTies = 0;  // strtod took the even neighbour, the larger one
     int equalTies = 0;      // the smaller neighbour was the even one
     for (int i = 0; i < count; ++i) {
@@ -254,7 +251,7 @@ bool SeventeenDigitHalfwayCandidate(double x) {
 
 TEST(SeventeenDigitFormDifferential, AgainstGlibcPrintf) {
     std::mt19937_64 random(Seed(5));
-    const int count = CaseCount(kGlibcCases, 0);
+    const int count = CaseCount(GlibcCases(), 0);
     int ties = 0;
     for (int i = 0; i < count; ++i) {
         const double x = RandomDoubleForForm(random);

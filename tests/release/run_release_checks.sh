@@ -1,7 +1,8 @@
 #!/bin/sh
 # The shipped 32-bit Dorvel.exe and its ZIP: build both, check the file (resources, imports,
 # hardening, instruction set), check the ZIP, check that two clean checkouts build the same bytes,
-# and under 32-bit Wine run the unit tests built as the exe is and one long session with the program.
+# and under 32-bit Wine (on the processor or through QEMU, as the kernel allows) run the unit tests
+# built as the exe is and one long session with the program.
 set -eu
 cd "$(dirname "$0")/../.."
 export JOBS="${JOBS:-2}"
@@ -86,7 +87,7 @@ cmake --preset win32-tests >/dev/null
 cmake --build --preset win32-tests -j "$JOBS"
 cp build/win32-tests/tests/unit_tests.exe "$stage/"
 
-section "under 32-bit Wine (QEMU): the unit tests, then one long session judged by the reference"
+section "under 32-bit Wine: the unit tests, then one long session judged by the reference"
 tests/release/session_win32.sh "$exe" "$stage/unit_tests.exe"
 
 section "summary"

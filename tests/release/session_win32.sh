@@ -6,9 +6,10 @@
 # start texts, typing, pastes and every material, judged after every action by the independent
 # reference; it ends by closing the window and expects exit code 0.
 #
-# 32-bit Wine runs here only through QEMU user emulation (binfmt_misc, see scripts/setup.sh), so
-# each start takes a minute or more. The driver is the end-to-end suite's, a 64-bit program under
-# wine64; it drives the emulated 32-bit exe in the same WoW64 prefix, through the same wineserver.
+# 32-bit Wine runs on the processor where the kernel runs 32-bit programs, and through QEMU user
+# emulation where it cannot (scripts/setup.sh, scripts/x86_32.sh), where each start takes a minute
+# or more; the output says which. The driver is the end-to-end suite's, a 64-bit program under
+# wine64; it drives the 32-bit exe in the same WoW64 prefix, through the same wineserver.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 exe=$(realpath "${1:-$root/build/win32/bin/Dorvel.exe}")
@@ -22,13 +23,15 @@ started=$(date +%s)
 
 cd "$root"
 . scripts/wine_session.sh
+. scripts/x86_32.sh
 
-# The 32-bit loader must be able to run at all; on a 64-bit-only kernel that needs QEMU.
+# The 32-bit loader must be able to run at all; on a kernel without IA-32 emulation that needs QEMU.
+how=$(x86_32_describe) || { echo "session_win32: $how; see scripts/setup.sh" >&2; exit 1; }
 if ! timeout 120 "$WINE32" --version >/dev/null 2>&1; then
-    echo "session_win32: the 32-bit Wine loader does not run; is qemu-i386 registered" \
-         "with binfmt_misc (cat /proc/sys/fs/binfmt_misc/qemu-i386)? See scripts/setup.sh." >&2
+    echo "session_win32: the 32-bit Wine loader does not run, although $how" >&2
     exit 1
 fi
+echo "session_win32: $how"
 
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 -j "${JOBS:-2}" --target varnitz_e2e_driver varnitz_e2e_probe >/dev/null
@@ -42,10 +45,10 @@ VARNITZ_OWN_DISPLAY=1 wine_session_display
 mkdir -p "$artifacts"
 
 if [ -n "$unit_tests" ]; then
-    echo "running $unit_tests under 32-bit Wine (QEMU)"
+    echo "running $unit_tests under 32-bit Wine"
     wine_session_run "session_win32: the 32-bit unit tests" 1800 "$(wine_session_winpath "$unit_tests")"
 fi
 
-echo "session_win32: $exe under 32-bit Wine (QEMU) on display $DISPLAY"
+echo "session_win32: $exe under 32-bit Wine on display $DISPLAY"
 wine_session_run session_win32 900 "$driver" "--dorvel=$(wine_session_winpath "$exe")" \
     "--artifacts=$(wine_session_winpath "$artifacts")" --message-timeout-ms=120000 --gtest_filter='Session*'

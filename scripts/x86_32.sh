@@ -1,0 +1,66 @@
+# How 32-bit x86 programs run on this machine, found by running one; sourced, not run:
+#
+#   . scripts/x86_32.sh
+#   x86_32_how             "processor" or "qemu"; status 1 if no 32-bit program runs at all
+#   x86_32_describe        the same as one line for a log, with the evidence
+#   x86_32_kernel_runs     status 0 if the kernel itself runs 32-bit programs, whatever binfmt_misc holds
+#
+# A kernel with IA-32 emulation runs 32-bit programs itself; one without needs QEMU user emulation,
+# which scripts/setup.sh registers with binfmt_misc only there: an entry with the F flag comes
+# before the kernel's own loader, so it would take every 32-bit program, even where the kernel could
+# run it. Wine's 32-bit loader is such a program, so the answer holds for 32-bit Wine too.
+#
+# The evidence: the kernel tells a 32-bit program it runs itself its own machine (x86_64), while
+# QEMU answers uname with the processor it emulates (i686). The probe is built on each call with the
+# multilib compiler: a fraction of a second.
+
+# x86_32_probe [kernel]: the machine a 32-bit program sees, or nothing if it cannot run. With
+# "kernel", the probe's header carries ABI version 1, which the kernel's loader ignores and QEMU's
+# binfmt_misc entry does not match (its mask wants the bytes after OS/ABI zero): only the kernel can
+# run it, and nothing is switched off under other runs' feet meanwhile.
+x86_32_probe() {
+    x86_32_dir=$(mktemp -d)
+    cat >"$x86_32_dir/probe.c" <<'PROBE'
+#include <stdio.h>
+#include <sys/utsname.h>
+int main(void) {
+    struct utsname name;
+    if (uname(&name) != 0) return 1;
+    printf("%s\n", name.machine);
+    return 0;
+}
+PROBE
+    if gcc -m32 -static -O1 -o "$x86_32_dir/probe" "$x86_32_dir/probe.c" 2>"$x86_32_dir/log"; then
+        if [ "${1:-}" = kernel ]; then
+            printf '\001' | dd of="$x86_32_dir/probe" bs=1 seek=8 conv=notrunc 2>/dev/null
+        fi
+        timeout 60 "$x86_32_dir/probe" 2>/dev/null || true
+    else
+        echo "x86_32: cannot build the 32-bit probe (g++-multilib):" >&2
+        cat "$x86_32_dir/log" >&2
+    fi
+    rm -rf "$x86_32_dir"
+}
+
+x86_32_how() {
+    x86_32_seen=$(x86_32_probe)
+    [ -n "$x86_32_seen" ] || return 1
+    if [ "$x86_32_seen" = "$(uname -m)" ]; then echo processor; else echo qemu; fi
+}
+
+x86_32_describe() {
+    x86_32_seen=$(x86_32_probe)
+    if [ -z "$x86_32_seen" ]; then
+        echo "32-bit programs do not run here: the kernel refuses them and no QEMU entry is registered"
+        return 1
+    fi
+    if [ "$x86_32_seen" = "$(uname -m)" ]; then
+        echo "32-bit programs run on the processor (the kernel runs them itself: a 32-bit program sees machine $x86_32_seen)"
+    else
+        echo "32-bit programs run through QEMU user emulation (a 32-bit program sees machine $x86_32_seen, the kernel is $(uname -m))"
+    fi
+}
+
+x86_32_kernel_runs() {
+    [ "$(x86_32_probe kernel)" = "$(uname -m)" ]
+}

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -23,7 +24,7 @@ namespace {
 
 constexpr Field kInputs[] = {Voltage, Capacitance, Frequency, SideA, SideB, Thickness, Permittivity};
 constexpr Field kChecked[] = {Energy, Reactance, PlateCapacitance, Permittivity};
-constexpr int kMinActions = 2000;
+constexpr int kMinActions = 2000;  // VARNITZ_SESSION_ACTIONS in the environment may ask for more
 constexpr int kMaxReported = 20;
 constexpr size_t kLongestTyped = 24;  // beyond, a key gives way to a paste: the edit control slows down
 
@@ -43,6 +44,11 @@ struct SessionModel {
         form.Select(kMaterialNames[index]);
     }
 };
+
+int ActionsToRun() {
+    const char* asked = std::getenv("VARNITZ_SESSION_ACTIONS");
+    return std::max(kMinActions, asked ? std::atoi(asked) : 0);
+}
 
 bool DigitsOnly(Field field) {
     return field == Voltage || field == Frequency || field == SideA || field == SideB;
@@ -259,6 +265,7 @@ protected:
 
 TEST_F(Session, EveryActionMatchesTheReference) {
     started = NowMs();
+    const int actionsToRun = ActionsToRun();
     Begin();
     Check(-1);
 
@@ -274,7 +281,7 @@ TEST_F(Session, EveryActionMatchesTheReference) {
     SelectWithKey(VK_HOME, 0, 0);
     for (int index = 1; index < kMaterialCount; ++index) SelectWithKey(VK_DOWN, 0, index);
 
-    while (actions < kMinActions && mismatches <= kMaxReported) {
+    while (actions < actionsToRun && mismatches <= kMaxReported) {
         const int roll = random.Below(100);
         if (roll < 8) {
             FocusField(kInputs[random.Below(7)]);
@@ -304,7 +311,7 @@ TEST_F(Session, EveryActionMatchesTheReference) {
                 mouseSelections, keySelections, mismatches);
     std::printf("    results seen as 1.#INF %d times, -1.#INF %d, -1.#IND %d\n", specials[0], specials[1], specials[2]);
     EXPECT_EQ(mismatches, 0);
-    EXPECT_GE(actions, kMinActions);
+    EXPECT_GE(actions, actionsToRun);
     for (int count : specials) EXPECT_GT(count, 0) << "each special result shown at least once";
     // Every field once more at the end.
     for (Field f : kInputs) EXPECT_TEXT(Text(app.fields[f], kLongTextTimeoutMs), model.Text(f)) << FieldName(f);

@@ -49,6 +49,10 @@ if [ -n "$unit_tests" ]; then
     wine_session_run "session_win32: the 32-bit unit tests" 1800 "$(wine_session_winpath "$unit_tests")"
 fi
 
-echo "session_win32: $exe under 32-bit Wine on display $DISPLAY"
+# The session's 2,000 actions take minutes through QEMU; on the processor there is time for more.
+if [ "$(x86_32_how)" = processor ]; then
+    export VARNITZ_SESSION_ACTIONS="${VARNITZ_SESSION_ACTIONS:-10000}"
+fi
+echo "session_win32: $exe under 32-bit Wine on display $DISPLAY, ${VARNITZ_SESSION_ACTIONS:-2000} actions at least"
 wine_session_run session_win32 900 "$driver" "--dorvel=$(wine_session_winpath "$exe")" \
     "--artifacts=$(wine_session_winpath "$artifacts")" --message-timeout-ms=120000 --gtest_filter='Session*'

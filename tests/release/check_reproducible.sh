@@ -2,11 +2,11 @@
 # Two builds of the same sources must give the same Dorvel.exe and the same ZIP, byte for byte:
 #   tests/release/check_reproducible.sh [built Dorvel.exe [built ZIP [built varnitz.html]]]
 #
-# It clones the repository's HEAD twice (git clone: committed state only, so uncommitted changes
-# are not part of the check) into folders whose paths differ in length, and builds the win32
-# preset and package_zip in each under a different umask, time zone and locale. Given the exe
-# and the ZIP of the working tree's own build, it compares those too, when the working tree is
-# exactly HEAD: the shipped files must be what a clean checkout builds.
+# Given the exe, the ZIP and the page of the working tree's own build, and the working tree exactly
+# HEAD, it clones HEAD once (git clone: committed state only) into a folder whose path differs in
+# length, builds the win32 preset, package_zip and package_web there under another umask, time zone
+# and locale, and compares: the shipped files must be what a clean checkout builds elsewhere.
+# Otherwise it clones HEAD twice, into two such folders, and compares the two builds.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 jobs=${JOBS:-2}
@@ -61,14 +61,19 @@ if [ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
     given_page=
 fi
 
-build "$clone_a" 022 UTC C.UTF-8
-build "$clone_b" 077 Asia/Vladivostok ru_RU.UTF-8
-
-zip_name=$(cd "$clone_a/build/win32" && ls Varnitz-*.zip)
 failed=0
-same Dorvel.exe "$clone_a/build/win32/bin/Dorvel.exe" "$clone_b/build/win32/bin/Dorvel.exe" || failed=1
-same "$zip_name" "$clone_a/build/win32/$zip_name" "$clone_b/build/win32/$zip_name" || failed=1
-same varnitz.html "$clone_a/build/win32/varnitz.html" "$clone_b/build/win32/varnitz.html" || failed=1
+# The clone's build differs from the working tree's in path, umask, time zone and locale.
+build "$clone_b" 077 Asia/Vladivostok ru_RU.UTF-8
+if [ -z "$given_exe" ] || [ -z "$given_zip" ] || [ -z "$given_page" ]; then
+    build "$clone_a" 022 UTC C.UTF-8
+    zip_name=$(cd "$clone_a/build/win32" && ls Varnitz-*.zip)
+    same Dorvel.exe "$clone_a/build/win32/bin/Dorvel.exe" "$clone_b/build/win32/bin/Dorvel.exe" || failed=1
+    same "$zip_name" "$clone_a/build/win32/$zip_name" "$clone_b/build/win32/$zip_name" || failed=1
+    same varnitz.html "$clone_a/build/win32/varnitz.html" "$clone_b/build/win32/varnitz.html" || failed=1
+else
+    clone_a=$clone_b
+    zip_name=$(cd "$clone_a/build/win32" && ls Varnitz-*.zip)
+fi
 if [ -n "$given_page" ]; then
     same "varnitz.html of the working tree" "$clone_a/build/win32/varnitz.html" "$given_page" || failed=1
 fi
@@ -82,4 +87,4 @@ if [ "$failed" -ne 0 ]; then
     echo "check_reproducible: the builds differ" >&2
     exit 1
 fi
-echo "check_reproducible: both clean builds are identical"
+echo "check_reproducible: the builds are identical"

@@ -24,7 +24,8 @@ build_and_test() {
     preset=$1
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$JOBS"
-    ctest --preset "$preset" -j 1
+    # Tests that need the machine to themselves say so (RUN_SERIAL); the rest share the cores.
+    ctest --preset "$preset" -j "$JOBS"
 }
 
 for stage in $STAGES; do

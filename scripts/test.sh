@@ -5,47 +5,59 @@
 # Stages: native (unit tests), asan (the same under ASan and UBSan), i686 (the shipped build's x87
 # arithmetic: the same tests as 32-bit Linux programs, on the processor where the kernel runs 32-bit
 # programs and through QEMU where it cannot, and as 64-bit programs computing on the x87, always on
-# the processor), win64 (the unit tests as
-# Windows programs and the end-to-end suite, under wine64), release (the shipped 32-bit exe:
-# file checks, reproducibility, its unit tests and one long session under 32-bit Wine), fuzz (each fuzz
-# target for a while), web (varnitz.html in headless Chromium).
+# the processor), win64 (the unit tests as Windows programs and the end-to-end suite, under wine64),
+# release (the shipped 32-bit exe: file checks, reproducibility, its unit tests and one long session
+# under 32-bit Wine), fuzz (each fuzz target for a while), web (varnitz.html in the browsers).
+#
+# Stages run in the order given, except that release, fuzz and web, given after win64, run beside
+# win64's tests once its build is done, one after another: the end-to-end runs mostly wait on Wine
+# and would otherwise leave a core idle for minutes. One lane beside them, not more, so that their
+# timings keep a core. The lane's output is printed when it ends. VARNITZ_TEST_SERIAL=1 runs every
+# stage after the other.
 set -eu
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 
 STAGES=${*:-native asan i686 win64 release fuzz web}
 JOBS=${JOBS:-2}
+export JOBS
 
 "$ROOT/scripts/setup.sh"
 
 section() { printf '\n=== %s ===\n' "$*"; }
 
-build_and_test() {
-    preset=$1
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j "$JOBS"
-    # Tests that need the machine to themselves say so (RUN_SERIAL); the rest share the cores.
-    ctest --preset "$preset" -j "$JOBS"
+build() {
+    cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$JOBS"
 }
 
-for stage in $STAGES; do
+# Tests that need the machine to themselves say so (RUN_SERIAL); the rest share the cores.
+run_tests() {
+    ctest --preset "$1" -j "$JOBS"
+}
+
+# stage <name> [build|test]: one stage, or the build or the tests of win64 alone.
+stage() {
     start=$(date +%s)
-    case $stage in
+    case $1 in
         native)
             section "native unit tests"
-            build_and_test linux ;;
+            build linux && run_tests linux ;;
         asan)
             section "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-            build_and_test linux-asan ;;
+            build linux-asan && run_tests linux-asan ;;
         i686)
             section "x87 arithmetic: unit tests as 32-bit Linux programs"
-            (. "$ROOT/scripts/x86_32.sh" && x86_32_describe)
-            build_and_test linux-i686
-            section "x87 arithmetic: unit tests as 64-bit programs on the x87, on the processor"
-            build_and_test linux-x87 ;;
+            (. "$ROOT/scripts/x86_32.sh" && x86_32_describe) &&
+            build linux-i686 && run_tests linux-i686 &&
+            section "x87 arithmetic: unit tests as 64-bit programs on the x87, on the processor" &&
+            build linux-x87 && run_tests linux-x87 ;;
         win64)
-            section "Windows build under wine64: unit tests and end-to-end suite"
-            build_and_test win64 ;;
+            section "Windows build under wine64: ${2:-build, unit tests and end-to-end suite}"
+            case ${2:-all} in
+                build) build win64 ;;
+                test) run_tests win64 ;;
+                *) build win64 && run_tests win64 ;;
+            esac ;;
         release)
             section "shipped 32-bit Dorvel.exe"
             "$ROOT/tests/release/run_release_checks.sh" ;;
@@ -53,12 +65,63 @@ for stage in $STAGES; do
             section "fuzz targets"
             "$ROOT/fuzz/run_fuzz.sh" ;;
         web)
-            section "varnitz.html in headless Chromium"
-            build_and_test web ;;
+            section "varnitz.html in the browsers"
+            build web && run_tests web ;;
         *)
-            echo "unknown stage: $stage" >&2
-            exit 2 ;;
-    esac
-    echo "stage $stage passed in $(( $(date +%s) - start )) s"
+            echo "unknown stage: $1" >&2
+            return 2 ;;
+    esac || { echo "stage $1 FAILED after $(( $(date +%s) - start )) s"; return 1; }
+    echo "stage $1${2:+ ($2)} passed in $(( $(date +%s) - start )) s"
+}
+
+# lane <log> <stage>...: the stages one after another, output to the log; stops at a failure.
+lane() {
+    log=$1
+    shift
+    for s in "$@"; do
+        stage "$s" || return 1
+    done >"$log" 2>&1
+}
+
+for s in $STAGES; do
+    case $s in native|asan|i686|win64|release|fuzz|web) ;; *) echo "unknown stage: $s" >&2; exit 2 ;; esac
 done
+
+beside=
+after_win64=0
+for s in $STAGES; do
+    case $s in
+        win64) after_win64=1 ;;
+        release|fuzz|web) [ "$after_win64" = 0 ] || beside="$beside $s" ;;
+    esac
+done
+[ -z "${VARNITZ_TEST_SERIAL:-}" ] || beside=
+
+logs="$ROOT/build/test-logs"
+failed=
+for s in $STAGES; do
+    case " $beside " in *" $s "*) continue ;; esac
+    if [ "$s" != win64 ] || [ -z "$beside" ]; then
+        stage "$s" || { failed="$failed $s"; break; }
+        continue
+    fi
+    stage win64 build || { failed="$failed win64"; break; }
+    mkdir -p "$logs"
+    echo "beside the win64 tests:$beside (output in $logs/beside.log, printed when they end)"
+    # shellcheck disable=SC2086
+    lane "$logs/beside.log" $beside &
+    lane_pid=$!
+    stage win64 test || failed="$failed win64"
+    lane_status=0
+    wait "$lane_pid" || lane_status=$?
+    printf '\n--- beside the win64 tests:%s ---\n' "$beside"
+    cat "$logs/beside.log"
+    [ "$lane_status" = 0 ] || failed="$failed$(sed -n 's/^stage \([a-z0-9]*\) FAILED.*/ \1/p' "$logs/beside.log")"
+    [ -z "$failed" ] || break
+done
+
+if [ -n "$failed" ]; then
+    echo "FAILED:$failed" >&2
+    exit 1
+fi
 echo "all stages passed: $STAGES"

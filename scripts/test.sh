@@ -24,6 +24,15 @@ export JOBS
 
 "$ROOT/scripts/setup.sh"
 
+# The Wine prefix boots once on a fresh machine: minutes where its 32-bit half runs through QEMU.
+# It boots beside the first stages; the first stage that needs it waits for it.
+boot_pid=
+case " $STAGES " in
+    *" win64 "*|*" release "*)
+        (. "$ROOT/scripts/wine_session.sh" && wine_session_base) &
+        boot_pid=$! ;;
+esac
+
 section() { printf '\n=== %s ===\n' "$*"; }
 
 build() {
@@ -124,4 +133,5 @@ if [ -n "$failed" ]; then
     echo "FAILED:$failed" >&2
     exit 1
 fi
+[ -z "$boot_pid" ] || wait "$boot_pid"
 echo "all stages passed: $STAGES"

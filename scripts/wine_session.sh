@@ -12,9 +12,10 @@
 #          runs 32-bit programs and through QEMU where it cannot. Many sessions may use it at once.
 #   e2e    the end-to-end suite's own, one run at a time: its clean-up ends everything in it. Its
 #          windows have no frame drawn (see wine_session_settings).
-# A prefix is booted once, under a lock, and marked ready only after `wineserver -w`, so a boot
-# that was interrupted is done again from scratch. wine_session_cleanup, set as the EXIT trap,
-# ends exactly what the session started: its Xvfb by pid; in the e2e prefix, the prefix's server.
+# Both are copies of one prefix (base) booted once, under a lock, and marked ready only after
+# `wineserver -w`, so a boot that was interrupted is done again from scratch. wine_session_cleanup,
+# set as the EXIT trap, ends exactly what the session started: its Xvfb by pid; in the e2e prefix,
+# the prefix's server.
 
 WINE64=/usr/lib/wine/wine64
 WINE32=/usr/lib/wine/wine
@@ -31,34 +32,56 @@ wine_session_xvfb_pid=
 wine_session_exclusive=0
 wine_session_owner=  # set once this session holds the e2e prefix alone
 
+# Wine's settings for every session: the 64-bit loader, quiet, no .NET or Gecko installers, and
+# the ANSI code page from the locale: 1251, the program's texts.
+wine_session_environment() {
+    export WINEARCH=win64 WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="mscoree,mshtml="
+    export LC_ALL=ru_RU.UTF-8
+    mkdir -p "$WINE_SESSION_CACHE"
+}
+
+# wine_session_base: the booted prefix that both prefixes are copied from, made once under a lock
+# of its own (descriptor 8, released on return). The boot takes minutes where its 32-bit half runs
+# through QEMU; a copy takes a second. scripts/test.sh starts it early in the background.
+wine_session_base() {
+    (
+        wine_session_environment
+        export WINEPREFIX="$WINE_SESSION_CACHE/base"
+        exec 8>"$WINEPREFIX.lock"
+        flock -x 8
+        [ ! -f "$WINEPREFIX/.varnitz-ready" ] || exit 0
+        if [ "$(x86_32_how 2>/dev/null)" = qemu ]; then
+            echo "booting the Wine prefix $WINEPREFIX (once; minutes: its 32-bit half runs through QEMU)" >&2
+        else
+            echo "booting the Wine prefix $WINEPREFIX (once; its 32-bit half runs on the processor)" >&2
+        fi
+        rm -rf "$WINEPREFIX"
+        mkdir -p "$WINEPREFIX"
+        # wineboot may give up waiting for its emulated 32-bit helpers while they go on.
+        timeout 1800 "$WINE64" wineboot -i >/dev/null 2>&1 8>&- || true
+        timeout 900 "$WINESERVER" -w 8>&- || { echo "the prefix boot did not end" >&2; exit 1; }
+        touch "$WINEPREFIX/.varnitz-ready"
+    )
+}
+
 # wine_session_prefix <wow64|e2e>: takes the prefix's lock on descriptor 9 (shared for wow64,
-# exclusive for e2e) and keeps it until the script ends; boots the prefix first if it is not ready.
+# exclusive for e2e) and keeps it until the script ends; copies it from the booted base first if it
+# is not there.
 wine_session_prefix() {
     case $1 in
         wow64) wine_session_exclusive=0 ;;
         e2e) wine_session_exclusive=1 ;;
         *) echo "wine_session_prefix: no prefix \"$1\"" >&2; return 2 ;;
     esac
+    wine_session_environment
     export WINEPREFIX="$WINE_SESSION_CACHE/$1"
-    export WINEARCH=win64 WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="mscoree,mshtml="
-    # Wine takes its ANSI code page from the locale: 1251, the program's texts.
-    export LC_ALL=ru_RU.UTF-8
-    mkdir -p "$WINE_SESSION_CACHE"
     exec 9>"$WINEPREFIX.lock"
     if [ ! -f "$WINEPREFIX/.varnitz-ready" ]; then
         flock -x 9
         if [ ! -f "$WINEPREFIX/.varnitz-ready" ]; then
-            if [ "$(x86_32_how 2>/dev/null)" = qemu ]; then
-                echo "making the Wine prefix $WINEPREFIX (once; minutes: its 32-bit half runs through QEMU)" >&2
-            else
-                echo "making the Wine prefix $WINEPREFIX (once; its 32-bit half runs on the processor)" >&2
-            fi
-            rm -rf "$WINEPREFIX"
-            mkdir -p "$WINEPREFIX"
-            # wineboot may give up waiting for its emulated 32-bit helpers while they go on.
-            timeout 1800 "$WINE64" wineboot -i >/dev/null 2>&1 || true
-            timeout 900 "$WINESERVER" -w || { echo "the prefix boot did not end" >&2; return 1; }
-            touch "$WINEPREFIX/.varnitz-ready"
+            wine_session_base 9>&- || return 1
+            rm -rf "$WINEPREFIX" "$WINEPREFIX.copy"
+            cp -a "$WINE_SESSION_CACHE/base" "$WINEPREFIX.copy" && mv "$WINEPREFIX.copy" "$WINEPREFIX" || return 1
         fi
     fi
     if [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ] ||

@@ -29,7 +29,12 @@ export JOBS
 boot_pid=
 case " $STAGES " in
     *" win64 "*|*" release "*)
-        (. "$ROOT/scripts/wine_session.sh" && wine_session_base) &
+        (
+            . "$ROOT/scripts/wine_session.sh"
+            for prefix in wow64 e2e; do
+                [ -f "$WINE_SESSION_CACHE/$prefix/.varnitz-ready" ] || { wine_session_base; exit; }
+            done
+        ) &
         boot_pid=$! ;;
 esac
 

@@ -1,6 +1,6 @@
 #!/bin/sh
 # The shipped 32-bit Dorvel.exe and its ZIP: build both, check the file (resources, imports,
-# hardening, instruction set), check the ZIP, check that two clean checkouts build the same bytes,
+# hardening, instruction set), check the ZIP, check that a clean checkout builds the same bytes,
 # and under 32-bit Wine (on the processor or through QEMU, as the kernel allows) run the unit tests
 # built as the exe is and one long session with the program.
 set -eu
@@ -79,7 +79,7 @@ if grep -Eo '(src|href)="[a-z]+:[^"]*' "$page" | grep -Ev '^(src|href)="data:'; 
 fi
 echo "varnitz.html: $page_bytes bytes, self-contained"
 
-section "reproducibility: two clean clones"
+section "reproducibility: a clean clone built elsewhere gives the same bytes"
 tests/release/check_reproducible.sh "$exe" "$zip" "$page"
 
 section "build: the unit tests as one 32-bit Windows program (win32-tests preset)"

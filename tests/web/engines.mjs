@@ -9,16 +9,17 @@
 //   press("Control+A"), type("12")   real key events
 //   pick(selector, index)    a list entry chosen with the mouse (see mouseOnOptions)
 //   named(role, name)        the ids of the elements the accessibility tree gives that role and name
-//   screenshot(path, selector)   the element, or without one the whole page (WebKit: the viewport)
+//   screenshot(path, selector)   the element, or without one the whole page (WebKit: the viewport),
+//                            once the drawing is decoded and painted
 //   foreign, errors          requests other than the file, and the page's script errors, where
 //                            the driver can see them (null where it cannot)
 // Every wait is bounded: a browser that stops answering fails the test that waited, naming it.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
+import { fileURLToPath, pathToFileURL } from "node:url";
 
 const require = createRequire(import.meta.url);
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
@@ -43,6 +44,12 @@ function bounded(promise, ms, what) {
 // The script that evaluate() sends: fn with its arguments as JSON, the result as JSON.
 const wrapped = (fn, args) =>
   `(async () => { const r = await (${fn})(...${JSON.stringify(args)}); return JSON.stringify(r === undefined ? null : r); })()`;
+
+// Before a screenshot: every image decoded, and two frames painted since.
+async function painted() {
+  await Promise.all([...document.images].map((image) => image.decode().catch(() => {})));
+  await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Chromium: playwright-core.
@@ -79,9 +86,9 @@ async function launchChromium() {
       });
       page.on("pageerror", (error) => errors.push(String(error)));
       await page.goto(url);
+      const evaluate = async (fn, ...args) => JSON.parse(await page.evaluate(wrapped(fn, args)));
       return {
-        foreign, errors,
-        evaluate: async (fn, ...args) => JSON.parse(await page.evaluate(wrapped(fn, args))),
+        foreign, errors, evaluate,
         click: (selector) => page.click(selector),
         press: (key) => page.keyboard.press(key),
         type: (text) => page.keyboard.type(text),
@@ -92,8 +99,10 @@ async function launchChromium() {
         async named(role, name) {
           return page.getByRole(role, { name, exact: true }).evaluateAll((all) => all.map((e) => e.id));
         },
-        screenshot: (path, selector) => (selector ? page.locator(selector).screenshot({ path })
-          : page.screenshot({ path, fullPage: true })),
+        async screenshot(path, selector) {
+          await evaluate(painted);
+          await (selector ? page.locator(selector).screenshot({ path }) : page.screenshot({ path, fullPage: true }));
+        },
         close: () => page.close(),
       };
     },
@@ -248,6 +257,7 @@ async function launchFirefox() {
           return nodes.map((n) => n.value?.attributes?.id ?? null);
         },
         async screenshot(path, selector) {
+          await evaluate(painted);
           const params = { context, origin: "document" };
           if (selector) {
             const [x, y, width, height] = await evaluate((s) => {
@@ -283,6 +293,7 @@ async function launchFirefox() {
 // ---------------------------------------------------------------------------------------------
 // WebKit: WebKitWebDriver and MiniBrowser on an Xvfb display of its own.
 
+const kElement = "element-6066-11e4-a52e-4f735466cecf";  // WebDriver's key of an element reference
 const kMiniBrowser = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 
 // An Xvfb display from scripts/wine_session.sh, kept until its shell's standard input closes.
@@ -371,7 +382,7 @@ async function launchWebKit() {
     }
   }
   const { call } = session;
-  const element = async (selector) => Object.values(await call("POST", "/element", { using: "css selector", value: selector }))[0];
+  const element = async (selector) => (await call("POST", "/element", { using: "css selector", value: selector }))[kElement];
   // MiniBrowser's window has its toolbar above the page: the window is made that much higher.
   const [outerHeight, innerHeight] = await call("POST", "/execute/sync", { script: "return [outerHeight, innerHeight]", args: [] });
   const chrome = outerHeight - innerHeight;
@@ -382,11 +393,23 @@ async function launchWebKit() {
       "chosen with WebDriver's Element Click on the option, which WebKit carries out as a pick from the list",
     async open(url, viewport = { width: 800, height: 600 }) {
       // One MiniBrowser window: a page opened while another is open takes its place.
+      await call("POST", "/frame", { id: null });
       await call("POST", "/window/rect", { width: viewport.width, height: viewport.height + chrome });
-      await call("POST", "/url", { url });
       // A promise the script returns is waited for by the driver.
       const evaluate = async (fn, ...args) => JSON.parse(await call("POST", "/execute/sync",
         { script: `return ${wrapped(fn, args)};`, args: [] }));
+      await call("POST", "/url", { url });
+      // The window is never narrower than MiniBrowser's toolbar (447 px): a narrower screen is a
+      // frame of that size at the window's top left, and the commands go into it.
+      const framed = (await evaluate(() => innerWidth)) > viewport.width;
+      if (framed) {
+        const host = join(tmpdir(), `varnitz-webkit-${viewport.width}x${viewport.height}.html`);
+        writeFileSync(host, `<!DOCTYPE html><body style="margin:0"><iframe src="${url}" style="border:0;display:block;` +
+          `width:${viewport.width}px;height:${viewport.height}px"></iframe></body>`);
+        await call("POST", "/url", { url: pathToFileURL(host).href });
+        await call("POST", "/frame", { id: { [kElement]: await element("iframe") } });
+        await evaluate(() => new Promise((done) => (document.readyState === "complete" ? done() : addEventListener("load", done))));
+      }
       const act = async (actions) => {
         await call("POST", "/actions", { actions });
         await call("DELETE", "/actions");
@@ -411,11 +434,22 @@ async function launchWebKit() {
           }
           return ids;
         },
+        // WebKitGTK 2.50's element screenshot leaves the top of the element black: the element is
+        // cut from the viewport's screenshot instead.
         async screenshot(path, selector) {
-          const data = await call("GET", selector ? `/element/${await element(selector)}/screenshot` : "/screenshot");
-          writeFileSync(path, Buffer.from(data, "base64"));
+          const box = selector && await evaluate((s) => {
+            const element = document.querySelector(s);
+            element.scrollIntoView({ block: "nearest", inline: "nearest" });
+            const r = element.getBoundingClientRect();
+            return [r.width, r.height, r.left, r.top].map(Math.round);
+          }, selector);
+          await evaluate(painted);
+          writeFileSync(path, Buffer.from(await call("GET", "/screenshot"), "base64"));
+          const crop = box || (framed && [viewport.width, viewport.height, 0, 0]);
+          if (crop) execFileSync("convert", [path, "-crop", `${crop[0]}x${crop[1]}+${crop[2]}+${crop[3]}`, "+repage", path]);
         },
         async close() {
+          await call("POST", "/frame", { id: null });
           await call("POST", "/url", { url: "about:blank" });
         },
       };

@@ -5,7 +5,8 @@
 //   (a mark set right after the module's start) and until the first paint that shows them;
 // - keystroke: one field's recalculation, averaged over 100,000 updates: the module alone (its
 //   fields plain strings), then as the page runs it with the texts in its inputs, and with the
-//   page's input event around it;
+//   page's input event around it; and the first 1,000 keystrokes after the load, and the first
+//   100,000, while the engine's compiler is still at work;
 // - sizes: the module and the page.
 import { statSync } from "node:fs";
 import { resolve } from "node:path";
@@ -60,9 +61,9 @@ const keystrokes = (n) => {
     },
     set_field_text: (f, text) => {
       const view = new Uint8Array(memory.buffer);
-      let end = text;
-      while (view[end] !== 0) end++;
-      texts[f] = String.fromCharCode(...view.subarray(text, end));
+      let value = "";  // not fromCharCode(...view.subarray()): JavaScriptCore spreads slowly
+      for (let at = text; view[at] !== 0; at++) value += String.fromCharCode(view[at]);
+      texts[f] = value;
     },
   } }).exports;
   memory = alone.memory;
@@ -106,6 +107,18 @@ for (const name of engines) {
       await page.close();
     }
     const page = await engine.open(url);
+    // A user's first keystrokes, before the engine has compiled the module further: the page's
+    // capacitance rule through its input event, the first 1,000 updates after the load.
+    const first = await page.evaluate((n) => {
+      const element = document.getElementById("f1");
+      const texts = ["3.3", "3.34"];
+      const start = performance.now();
+      for (let i = 0; i < n; i++) {
+        element.value = texts[i & 1];
+        element.dispatchEvent(new Event("input", { bubbles: true }));
+      }
+      return ((performance.now() - start) * 1000) / n;
+    }, 1000);
     // The first round runs while the engine's compiler tiers the module up (WebKit's the most
     // slowly); the second is the figure.
     const cold = await page.evaluate(keystrokes, updates);
@@ -120,6 +133,7 @@ for (const name of engines) {
       console.log(`  open to painted, from the driver: median ${format(median(walls))} ms`);
     }
     console.log(`keystroke (${updates} updates each, after as many to warm up):`);
+    console.log(`  in the page, capacitance with its input event, the first 1,000 after the load: ${format(first)} us`);
     console.log(`  module alone, capacitance, the first ${updates}:    ${format(cold.capacitanceAlone)} us`);
     console.log(`  module alone, capacitance (energy and reactance): ${format(keystroke.capacitanceAlone)} us`);
     console.log(`  module alone, thickness (plate capacitance):      ${format(keystroke.thicknessAlone)} us`);

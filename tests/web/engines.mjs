@@ -430,7 +430,9 @@ async function launchWebKit() {
         },
         async named(role, name) {
           const ids = [];
-          for (const id of await evaluate(() => [...document.querySelectorAll("[id]")].map((e) => e.id))) {
+          // The controls and whatever has a role of its own: asking every element takes long.
+          const candidates = () => [...document.querySelectorAll("input, select, textarea, [role]")].map((e) => e.id).filter(Boolean);
+          for (const id of await evaluate(candidates)) {
             const e = await element(`#${id}`);
             if (await call("GET", `/element/${e}/computedrole`) === role && await call("GET", `/element/${e}/computedlabel`) === name) {
               ids.push(id);

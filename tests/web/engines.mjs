@@ -334,10 +334,15 @@ async function webkitSession() {
   const driver = spawn(process.env.VARNITZ_WEBKITWEBDRIVER || "WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
     stdio: ["ignore", "ignore", "ignore"],
     env: { ...process.env, DISPLAY: screen.name, NO_AT_BRIDGE: "1" },  // no accessibility bus to wait for
+    detached: true,  // a group of its own, with the browser it starts: a stop ends them together
   });
   const base = `http://127.0.0.1:${port}`;
   const stop = () => {
-    driver.kill("SIGKILL");
+    try {
+      process.kill(-driver.pid, "SIGKILL");
+    } catch {
+      // already gone
+    }
     screen.close();
   };
   const call = async (method, path, body, ms = kCommandMs) => {

@@ -7,7 +7,8 @@
 # programs and through QEMU where it cannot, and as 64-bit programs computing on the x87, always on
 # the processor), win64 (the unit tests as Windows programs and the end-to-end suite, under wine64),
 # release (the shipped 32-bit exe: file checks, reproducibility, its unit tests and one long session
-# under 32-bit Wine), fuzz (each fuzz target for a while), web (varnitz.html in the browsers).
+# under 32-bit Wine), fuzz (each fuzz target for a while), web (varnitz.html in Chromium, Firefox
+# and WebKit).
 #
 # Stages run in the order given, except that release, fuzz and web, given after win64, run beside
 # win64's tests once its build is done, one after another: the end-to-end runs mostly wait on Wine
@@ -79,7 +80,7 @@ stage() {
             section "fuzz targets"
             "$ROOT/fuzz/run_fuzz.sh" ;;
         web)
-            section "varnitz.html in the browsers"
+            section "varnitz.html in Chromium, Firefox and WebKit"
             build web && run_tests web ;;
         *)
             echo "unknown stage: $1" >&2

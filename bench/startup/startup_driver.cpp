@@ -53,7 +53,7 @@ struct Program {
     std::vector<MarkTimes> marks;  // one per counted start, for the marked programs
 };
 
-LARGE_INTEGER Frequency;
+LARGE_INTEGER gFrequency;
 
 double Now() {
     LARGE_INTEGER t;
@@ -61,7 +61,7 @@ double Now() {
     return static_cast<double>(t.QuadPart);
 }
 
-double Ms(double ticks) { return ticks * 1000.0 / static_cast<double>(Frequency.QuadPart); }
+double Ms(double ticks) { return ticks * 1000.0 / static_cast<double>(gFrequency.QuadPart); }
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: startup_driver <runs> <label>=<exe> ...\n");
         return 2;
     }
-    QueryPerformanceFrequency(&Frequency);
+    QueryPerformanceFrequency(&gFrequency);
     const int runs = std::atoi(argv[1]);
     std::vector<Program> programs;
     for (int i = 2; i < argc; ++i) {

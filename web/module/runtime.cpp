@@ -15,8 +15,8 @@ namespace {
 constexpr std::size_t kPageBytes = 65536;
 constexpr std::size_t kAlignment = 16;
 
-std::uintptr_t HeapTop = 0;
-int LiveBlocks = 0;
+std::uintptr_t gHeapTop = 0;
+int gLiveBlocks = 0;
 
 bool EnsureMemory(std::uintptr_t end) {
     const std::size_t have = __builtin_wasm_memory_size(0) * kPageBytes;
@@ -32,16 +32,16 @@ extern "C" {
 void* calloc(std::size_t count, std::size_t size) {
     if (size != 0 && count > SIZE_MAX / size) return nullptr;
     const std::size_t bytes = count * size;
-    if (LiveBlocks == 0) HeapTop = reinterpret_cast<std::uintptr_t>(&__heap_base);
-    const std::uintptr_t start = (HeapTop + kAlignment - 1) & ~static_cast<std::uintptr_t>(kAlignment - 1);
+    if (gLiveBlocks == 0) gHeapTop = reinterpret_cast<std::uintptr_t>(&__heap_base);
+    const std::uintptr_t start = (gHeapTop + kAlignment - 1) & ~static_cast<std::uintptr_t>(kAlignment - 1);
     if (start + bytes < start || !EnsureMemory(start + bytes)) return nullptr;
-    HeapTop = start + bytes;
-    ++LiveBlocks;
+    gHeapTop = start + bytes;
+    ++gLiveBlocks;
     return memset(reinterpret_cast<void*>(start), 0, bytes);
 }
 
 void free(void* pointer) {
-    if (pointer != nullptr) --LiveBlocks;
+    if (pointer != nullptr) --gLiveBlocks;
 }
 
 void abort() { __builtin_trap(); }

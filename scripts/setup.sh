@@ -16,7 +16,7 @@ g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64
 wine64 wine32:i386 qemu-user-static fonts-wine
 xvfb imagemagick x11-utils locales
 python3 python3-pefile zip unzip file
-llvm-14 lld-14 chromium nodejs
+llvm-14 lld-14 chromium nodejs firefox-esr webkit2gtk-driver
 "
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
@@ -38,7 +38,8 @@ if [ -n "$missing" ]; then
     apt-get install -y -q --no-install-recommends $missing
 fi
 
-# The browser tests' driver, playwright-core, exactly as tests/web/package-lock.json pins it.
+# The browser tests' npm packages (playwright-core for Chromium, ws for Firefox's WebDriver BiDi),
+# exactly as tests/web/package-lock.json pins them.
 # npm comes with some builds of nodejs and separately with Debian's.
 if ! command -v npm >/dev/null 2>&1; then
     apt-get install -y -q --no-install-recommends npm

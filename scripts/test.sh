@@ -6,7 +6,7 @@
 # programs: the shipped build's x87 arithmetic, through QEMU), win64 (the unit tests as
 # Windows programs and the end-to-end suite, under wine64), release (the shipped 32-bit exe:
 # file checks, reproducibility, its unit tests and one long session under 32-bit Wine), fuzz (each fuzz
-# target for a while), web (varnitz.html in headless Chromium).
+# target for a while), web (varnitz.html in Chromium, Firefox and WebKit).
 set -eu
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -47,7 +47,7 @@ for stage in $STAGES; do
             section "fuzz targets"
             "$ROOT/fuzz/run_fuzz.sh" ;;
         web)
-            section "varnitz.html in headless Chromium"
+            section "varnitz.html in Chromium, Firefox and WebKit"
             build_and_test web ;;
         *)
             echo "unknown stage: $stage" >&2

@@ -1,16 +1,16 @@
-// varnitz.html in headless Chromium (Debian's chromium, driven by playwright-core), with real
-// key and mouse events:
-//   node page_test.mjs --page build/web/varnitz.html --cases <web_cases> --artefacts <dir>
+// varnitz.html in the three browser engines, Chromium, Firefox and WebKit (engines.mjs: one thin
+// driver each), with real key and mouse events wherever the engine's driver allows:
+//   node page_test.mjs --page build/web/varnitz.html --cases <web_cases> --artefacts <dir> [--engines chromium,firefox,webkit]
+// One set of cases for all three; a failure names the engine (the suite's name) and the case.
 // The layout is checked against layout.json beside the page (the shell's own control table), and
 // the differential run compares the page with texts the test-side exact reference worked out.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, mkdirSync, readFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { chromium } from "playwright-core";
+import { ENGINES, launch } from "./engines.mjs";
 
 function option(name, fallback) {
   const i = process.argv.indexOf(`--${name}`);
@@ -23,10 +23,16 @@ const pagePath = resolve(option("page"));
 const pageUrl = pathToFileURL(pagePath).href;
 const casesTool = option("cases");
 const artefacts = resolve(option("artefacts"));
+const engines = option("engines", process.env.VARNITZ_WEB_ENGINES || ENGINES.join(",")).split(",");
+// The differential run: every case in Chromium; in the others as many as fit in about a minute,
+// and never fewer than 20,000.
 const caseCount = Number(process.env.VARNITZ_WEB_CASES || 100000);
+const caseCounts = { chromium: { least: caseCount, seconds: 0 } };
+const otherCases = { least: Math.min(caseCount, 20000), seconds: 60 };
 const bitmapPath = resolve(dirname(fileURLToPath(import.meta.url)), "../../resources/plate_picture.bmp");
 const layout = JSON.parse(readFileSync(join(dirname(pagePath), "web", "layout.json"), "latin1"));
 const fromProgram = (text) => (text === null ? null : new TextDecoder(layout.encoding).decode(Buffer.from(text, "latin1")));
+mkdirSync(artefacts, { recursive: true });
 
 // FieldId values.
 const V = 0, C = 1, F = 2, E = 3, X = 4, A = 5, B = 6, D = 7, EPS = 8, P = 9, LIST = 10;
@@ -36,85 +42,115 @@ const DIGITS_ONLY = [V, F, A, B];
 const START = { [V]: "2200", [C]: "3.3", [F]: "50", [E]: "7.986", [X]: "965.065", [A]: "100", [B]: "100",
   [D]: "4.5", [EPS]: "5", [P]: "98.3778" };
 
-let context;
-let profile;
-
-before(async () => {
-  profile = mkdtempSync(join(tmpdir(), "varnitz-chromium-"));
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: process.env.VARNITZ_CHROMIUM || "/usr/bin/chromium",
-    headless: true,
-    args: ["--headless=new", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-      "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-    viewport: { width: 800, height: 600 },
-  });
-  await context.grantPermissions(["clipboard-read", "clipboard-write"]);
-  mkdirSync(artefacts, { recursive: true });
-});
-
-after(async () => {
-  await context?.close();
-  if (profile) rmSync(profile, { recursive: true, force: true });
-});
-
-// A fresh page; every request it makes other than the file itself is recorded and refused.
-async function open(viewport) {
-  const page = await context.newPage();
-  if (viewport) await page.setViewportSize(viewport);
-  page.foreign = [];
-  await page.route("**/*", (route) => {
-    const url = route.request().url();
-    if (url === pageUrl || url.startsWith("data:")) return route.continue();
-    page.foreign.push(url);
-    return route.abort();
-  });
-  page.errors = [];
-  page.on("pageerror", (error) => page.errors.push(String(error)));
-  await page.goto(pageUrl);
-  return page;
-}
+// How a closed list answers the keys is each engine's own convention, and the page leaves it so:
+// Chromium opens it on an arrow key (Enter takes the entry), as Chrome does on every system;
+// Firefox and WebKit on Linux move the choice at once, as Windows' own drop-down list does.
+const LIST_KEYS = {
+  chromium: { first: ["Home", "Enter", "Home", "Enter"], next: ["ArrowDown", "ArrowDown", "Enter"] },
+  firefox: { first: ["Home"], next: ["ArrowDown"] },
+  webkit: { first: ["Home"], next: ["ArrowDown"] },
+};
+// The role the engine's accessibility tree gives the closed list: WebKit's is a pop-up button, as
+// VoiceOver announces a closed list in Safari.
+const LIST_ROLE = { chromium: "combobox", firefox: "combobox", webkit: "button" };
 
 const field = (n) => `#f${n}`;
-const text = (page, n) => page.inputValue(field(n));
+const text = (page, n) => page.evaluate((id) => document.getElementById(id).value, `f${n}`);
 async function texts(page, ids) {
-  return Object.fromEntries(await Promise.all(ids.map(async (n) => [n, await text(page, n)])));
+  const values = await page.evaluate((all) => all.map((id) => document.getElementById(id).value), ids.map((n) => `f${n}`));
+  return Object.fromEntries(ids.map((n, k) => [n, values[k]]));
 }
+const focusOn = (page, n) => page.evaluate((id) => document.getElementById(id).focus(), `f${n}`);
 
 async function typeAtEnd(page, n, keys) {
   await page.click(field(n));
-  await page.keyboard.press("End");
-  await page.keyboard.type(keys);
+  await page.press("End");
+  await page.type(keys);
 }
 
 async function replaceByTyping(page, n, keys) {
   await page.click(field(n));
-  await page.keyboard.press("Control+A");
-  await page.keyboard.press("Backspace");
-  if (keys) await page.keyboard.type(keys);
+  await page.press("Control+A");
+  await page.press("Backspace");
+  if (keys) await page.type(keys);
+}
+
+// The clipboard through the engine's own copy and paste keys, in a text area the test adds for a
+// moment below the window.
+async function scratch(page, value) {
+  await page.evaluate((v) => {
+    const area = document.createElement("textarea");
+    area.id = "scratch";
+    area.value = v;
+    document.body.append(area);
+    area.focus();
+    area.select();
+  }, value);
+}
+const dropScratch = (page) => page.evaluate(() => {
+  const area = document.getElementById("scratch");
+  area.remove();
+  return area.value;
+});
+
+async function copy(page, clip) {
+  await scratch(page, clip);
+  await page.press("Control+C");
+  await dropScratch(page);
+}
+
+async function clipboard(page) {
+  await scratch(page, "");
+  await page.press("Control+V");
+  return dropScratch(page);
 }
 
 async function paste(page, n, clip, { replace = true } = {}) {
-  await page.evaluate((t) => navigator.clipboard.writeText(t), clip);
+  await copy(page, clip);
   await page.click(field(n));
-  await page.keyboard.press(replace ? "Control+A" : "End");
-  await page.keyboard.press("Control+V");
+  await page.press(replace ? "Control+A" : "End");
+  await page.press("Control+V");
 }
+
+const cases = (() => {
+  let all;
+  return () => {
+    if (!all) all = JSON.parse(execFileSync(casesTool, [String(caseCount)], { maxBuffer: 1 << 30, encoding: "utf8" }));
+    return all;
+  };
+})();
+const digests = {};  // engine -> the differential run's texts, a digest a chunk of cases
+const screenshots = {};
+
+for (const engineName of engines) {
+describe(engineName, () => {
+let engine;
+before(async () => {
+  engine = await launch(engineName);
+  console.log(`# ${engineName}: ${engine.version}`);
+});
+after(async () => { await engine?.close(); });
+
+// A fresh page; every request it makes other than the file itself is recorded (and in Chromium refused).
+const open = (viewport) => engine.open(pageUrl, viewport);
 
 describe("start", () => {
   test("the texts, the title and the list as the program starts", async () => {
     const page = await open();
-    assert.equal(await page.title(), "Varnitz");
-    assert.equal(await page.textContent("#caption"), fromProgram(layout.caption));
-    assert.deepEqual(await texts(page, Object.keys(START).map(Number)), START);
-    const list = await page.evaluate(() => {
+    const start = await page.evaluate(() => {
       const select = document.querySelector("#f10");
-      return { names: [...select.options].map((o) => o.text), selected: select.selectedIndex };
+      return { title: document.title, caption: document.querySelector("#caption").textContent,
+        names: [...select.options].map((o) => o.text), selected: select.selectedIndex, ran: typeof window.varnitz };
     });
-    assert.deepEqual(list.names, layout.list.map(fromProgram));
-    assert.equal(list.names.length, 24);
-    assert.equal(list.names[list.selected], "Стекло");
-    assert.equal(list.selected, 10);
-    assert.deepEqual(page.errors, []);
+    assert.equal(start.title, "Varnitz");
+    assert.equal(start.caption, fromProgram(layout.caption));
+    assert.equal(start.ran, "object", "the page's script ran to its end");
+    assert.deepEqual(await texts(page, Object.keys(START).map(Number)), START);
+    assert.deepEqual(start.names, layout.list.map(fromProgram));
+    assert.equal(start.names.length, 24);
+    assert.equal(start.names[start.selected], "Стекло");
+    assert.equal(start.selected, 10);
+    if (page.errors) assert.deepEqual(page.errors, []);
     await page.close();
   });
 
@@ -129,9 +165,10 @@ describe("start", () => {
           : element.classList.contains("frame") ? element.firstElementChild.textContent : element.textContent;
         out.push({ id: element.id, tag: element.tagName, rect: [r.left - client.left, r.top - client.top, r.width, r.height], text });
       }
-      return out;
+      const image = document.querySelector("#picture");
+      return { out, natural: [image.naturalWidth, image.naturalHeight] };
     });
-    const byId = Object.fromEntries(boxes.map((b) => [b.id, b]));
+    const byId = Object.fromEntries(boxes.out.map((b) => [b.id, b]));
     assert.equal(layout.controls.length, 34);
     layout.controls.forEach((c, i) => {
       const id = c.field >= 0 ? `f${c.field}` : `c${i}`;
@@ -143,11 +180,8 @@ describe("start", () => {
       assert.deepEqual(box.rect.slice(0, want.length), want, `control ${i} (${c.class} ${fromProgram(c.text)})`);
       if (c.class !== "ComboBox") assert.equal(box.text, fromProgram(c.text) ?? "", `text of control ${i}`);
     });
-    const picture = await page.locator("#picture").boundingBox();
-    const client = await page.locator("#client").boundingBox();
-    assert.deepEqual([picture.x - client.x, picture.y - client.y, picture.width, picture.height], layout.picture);
-    const size = await page.evaluate(() => [document.querySelector("#picture").naturalWidth, document.querySelector("#picture").naturalHeight]);
-    assert.deepEqual(size, layout.picture.slice(2));
+    assert.deepEqual(byId.picture.rect, layout.picture);
+    assert.deepEqual(boxes.natural, layout.picture.slice(2));
     await page.close();
   });
 
@@ -183,16 +217,16 @@ describe("typing", () => {
   // Which results one typed character rewrites: each result is marked first, so a rewrite with
   // the same text shows too.
   const rewrites = [[V, [E]], [C, [E, X]], [F, [X]], [A, [P]], [B, [P]], [D, [P]], [EPS, []]];
-  for (const [input, rewritten] of rewrites) {
-    test(`a character typed into field ${input} rewrites results ${JSON.stringify(rewritten)}`, async () => {
+  test("which results a character typed into each input rewrites", async () => {
+    for (const [input, rewritten] of rewrites) {
       const page = await open();
       await page.evaluate((ids) => ids.forEach((n) => { document.getElementById(`f${n}`).value = "marked"; }), RESULTS);
       await typeAtEnd(page, input, "1");
       const after = await texts(page, RESULTS);
-      for (const n of RESULTS) assert.equal(after[n] !== "marked", rewritten.includes(n), `result ${n}: ${after[n]}`);
+      for (const n of RESULTS) assert.equal(after[n] !== "marked", rewritten.includes(n), `field ${input}, result ${n}: ${after[n]}`);
       await page.close();
-    });
-  }
+    }
+  });
 
   test("each keystroke's results, and a typed permittivity used at the next change", async () => {
     const page = await open();
@@ -203,7 +237,7 @@ describe("typing", () => {
     await replaceByTyping(page, EPS, "10");
     assert.equal(await text(page, P), "98.3778");
     await typeAtEnd(page, D, "5");
-    await page.keyboard.press("Backspace");
+    await page.press("Backspace");
     assert.equal(await text(page, P), "196.756");
     await page.close();
   });
@@ -239,21 +273,21 @@ describe("guards", () => {
 });
 
 describe("digits-only fields", () => {
-  for (const n of DIGITS_ONLY) {
-    test(`field ${n} refuses typed non-digits and takes pasted text`, async () => {
+  test("refuse typed non-digits and take pasted text", async () => {
+    for (const n of DIGITS_ONLY) {
       const page = await open();
       const start = await texts(page, [n, ...RESULTS]);
       await typeAtEnd(page, n, "-.,e+ xбЖ");
-      assert.deepEqual(await texts(page, [n, ...RESULTS]), start);
+      assert.deepEqual(await texts(page, [n, ...RESULTS]), start, `field ${n}`);
       await typeAtEnd(page, n, "1e3");
-      assert.equal(await text(page, n), `${START[n]}13`);
+      assert.equal(await text(page, n), `${START[n]}13`, `field ${n}`);
       await paste(page, n, "-1e3x");
-      assert.equal(await text(page, n), "-1e3x");
+      assert.equal(await text(page, n), "-1e3x", `field ${n}`);
       const [result, expected] = { [V]: [E, "1.65"], [F]: [X, "-48.2532"], [A]: [P, "-983.778"], [B]: [P, "-983.778"] }[n];
-      assert.equal(await text(page, result), expected);
+      assert.equal(await text(page, result), expected, `field ${n}`);
       await page.close();
-    });
-  }
+    }
+  });
 
   test("the other inputs take any typed character", async () => {
     const page = await open();
@@ -268,22 +302,23 @@ describe("digits-only fields", () => {
 describe("results", () => {
   test("are read-only, and can be selected and copied", async () => {
     const page = await open();
+    await copy(page, "77");
     for (const n of RESULTS) {
       const before = await text(page, n);
       await typeAtEnd(page, n, "5x");
-      await page.keyboard.press("Backspace");
-      await page.keyboard.press("Control+V");
-      assert.equal(await text(page, n), before);
-      await page.keyboard.press("Control+A");
-      await page.keyboard.press("Control+C");
-      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), before);
+      await page.press("Backspace");
+      await page.press("Control+V");
+      assert.equal(await text(page, n), before, `result ${n}`);
+      await page.press("Control+A");
+      await page.press("Control+C");
+      assert.equal(await clipboard(page), before, `result ${n} copied`);
     }
     await page.close();
   });
 
   test("special texts: infinities, the default NaN, negative zero; and typed back as inputs", async () => {
     const page = await open();
-    const cases = [  // capacitance -> energy, reactance
+    const specials = [  // capacitance -> energy, reactance
       ["0", "0", "1.#INF"],
       ["-0", "-0", "-1.#INF"],
       ["1.#INF", "2.42", "3184.71"],  // reads as 1: the number it begins with
@@ -291,7 +326,7 @@ describe("results", () => {
       ["-1.#IND", "-2.42", "-3184.71"],
       ["-0", "-0", "-1.#INF"],
     ];
-    for (const [typed, energy, reactance] of cases) {
+    for (const [typed, energy, reactance] of specials) {
       await replaceByTyping(page, C, typed);
       assert.deepEqual(await texts(page, [E, X]), { [E]: energy, [X]: reactance }, `capacitance ${typed}`);
     }
@@ -311,38 +346,34 @@ describe("materials", () => {
     "2.2", "4.6", "27", "2", "4", "8", "16", "5.5", "3", "2.9"];
   const plates = { 13: "1593.72", 5: "39351.1", 10: "98.3778" };
 
-  async function check(page, i) {
+  async function check(page, i, how) {
     const state = await page.evaluate(() => [document.querySelector("#f10").selectedIndex, document.querySelector("#f8").value,
       document.querySelector("#f9").value]);
-    assert.equal(state[0], i);
-    assert.equal(state[1], written[i], `material ${i}`);
-    if (plates[i]) assert.equal(state[2], plates[i], `plate with material ${i}`);
+    assert.equal(state[0], i, `${how}: the list's entry`);
+    assert.equal(state[1], written[i], `${how}: material ${i}`);
+    if (plates[i]) assert.equal(state[2], plates[i], `${how}: plate with material ${i}`);
   }
 
   test("every material picked with the mouse", async () => {
+    console.log(`# ${engineName}, the list with the mouse: ${engine.mouseOnOptions}`);
     const page = await open();
     await replaceByTyping(page, EPS, "10");  // replaced by every pick
     for (const i of [...written.keys(), 10]) {
-      await page.click(field(LIST));
-      await page.locator(`${field(LIST)} option`).nth(i).click();
-      await check(page, i);
+      await page.pick(field(LIST), i);
+      await check(page, i, "mouse");
     }
     await page.close();
   });
 
-  test("every material picked with the keys", async () => {
+  test("every material picked with the keys, as the engine's closed list takes them", async () => {
+    const keys = LIST_KEYS[engineName];
     const page = await open();
-    await page.focus(field(LIST));
-    await page.keyboard.press("Home");
-    await page.keyboard.press("Enter");
-    await page.keyboard.press("Home");
-    await page.keyboard.press("Enter");
-    await check(page, 0);
+    await focusOn(page, LIST);
+    for (const key of keys.first) await page.press(key);
+    await check(page, 0, `keys ${keys.first.join(" ")}`);
     for (let i = 1; i < written.length; i++) {
-      await page.keyboard.press("ArrowDown");  // opens the list at the selected entry
-      await page.keyboard.press("ArrowDown");
-      await page.keyboard.press("Enter");
-      await check(page, i);
+      for (const key of keys.next) await page.press(key);
+      await check(page, i, `keys ${keys.next.join(" ")}`);
     }
     await page.close();
   });
@@ -350,8 +381,7 @@ describe("materials", () => {
   test("a pick with a side empty writes the permittivity but keeps the plate", async () => {
     const page = await open();
     await replaceByTyping(page, D, "");
-    await page.click(field(LIST));
-    await page.locator(`${field(LIST)} option`).nth(13).click();
+    await page.pick(field(LIST), 13);
     assert.deepEqual(await texts(page, [EPS, P]), { [EPS]: "81", [P]: "98.3778" });
     await page.close();
   });
@@ -359,31 +389,31 @@ describe("materials", () => {
 
 describe("long texts", () => {
   test("100,000 pasted characters in every field", async () => {
-    const page = await open();
     const long = "9".repeat(100000);
     const expected = { [V]: { [E]: "1.#INF" }, [C]: { [E]: "1.#INF", [X]: "0" }, [F]: { [X]: "0" },
       [A]: { [P]: "1.#INF" }, [B]: { [P]: "1.#INF" }, [D]: { [P]: "0" }, [EPS]: {} };
     for (const n of INPUTS) {
-      const page2 = await open();
-      await paste(page2, n, long);
-      assert.equal((await text(page2, n)).length, 100000);
-      for (const [result, want] of Object.entries(expected[n])) assert.equal(await text(page2, Number(result)), want, `field ${n}`);
-      await typeAtEnd(page2, n, "x");  // one more character: the whole text is read again
-      for (const [result, want] of Object.entries(expected[n])) assert.equal(await text(page2, Number(result)), want);
-      await page2.close();
+      const page = await open();
+      await paste(page, n, long);
+      assert.equal((await text(page, n)).length, 100000, `field ${n}`);
+      for (const [result, want] of Object.entries(expected[n])) assert.equal(await text(page, Number(result)), want, `field ${n}`);
+      await typeAtEnd(page, n, "x");  // one more character: the whole text is read again
+      for (const [result, want] of Object.entries(expected[n])) assert.equal(await text(page, Number(result)), want, `field ${n}`);
+      await page.close();
     }
+    const page = await open();
     await paste(page, EPS, long);
     await typeAtEnd(page, A, "0");
     assert.equal(await text(page, P), "1.#INF");
     for (const n of RESULTS) {  // nothing goes into a result
       const before = await text(page, n);
       await paste(page, n, long);
-      assert.equal(await text(page, n), before);
+      assert.equal(await text(page, n), before, `result ${n}`);
     }
     await paste(page, V, "x".repeat(100000));  // pasted non-digits too
     assert.equal((await text(page, V)).length, 100000);
     assert.equal(await text(page, E), "0");
-    assert.deepEqual(page.errors, []);
+    if (page.errors) assert.deepEqual(page.errors, []);
     await page.close();
   });
 });
@@ -393,17 +423,15 @@ describe("web conventions", () => {
     const page = await open();
     const order = [];
     for (let i = 0; i < 11; i++) {
-      await page.keyboard.press("Tab");
+      await page.press("Tab");
       order.push(await page.evaluate(() => document.activeElement.id));
     }
     assert.deepEqual(order, [V, C, F, E, X, A, B, D, LIST, EPS, P].map((n) => `f${n}`));
     for (const f of layout.fields) {
       if (f.label === null) continue;
-      const named = page.getByRole("textbox", { name: fromProgram(f.label), exact: true });
-      assert.equal(await named.count(), 1, `label ${fromProgram(f.label)}`);
-      assert.equal(await named.getAttribute("id"), `f${f.id}`);
+      assert.deepEqual(await page.named("textbox", fromProgram(f.label)), [`f${f.id}`], `label ${fromProgram(f.label)}`);
     }
-    assert.equal(await page.getByRole("combobox", { name: "Диэлектрик", exact: true }).count(), 1);
+    assert.deepEqual(await page.named(LIST_ROLE[engineName], "Диэлектрик"), [`f${LIST}`]);
     await page.close();
   });
 
@@ -419,15 +447,16 @@ describe("web conventions", () => {
           const x = r.left + window.scrollX, y = r.top + window.scrollY;
           if (x < 0 || y < 0 || x + r.width > width + 0.5 || y + r.height > height + 0.5) out.push(e.id);
         }
-        return out;
+        return { out, width: innerWidth, height: innerHeight };
       });
-      assert.deepEqual(outside, []);
+      assert.deepEqual([outside.width, outside.height], [viewport.width, viewport.height], "the viewport");
+      assert.deepEqual(outside.out, []);
       // Scrolled to, the last fields can be typed into.
       await page.click(field(D));
-      await page.keyboard.press("End");
-      await page.keyboard.type("5");
-      assert.equal(await page.inputValue(field(P)), "97.2967");  // d = 4.55
-      await page.screenshot({ path: join(artefacts, `varnitz-page-${viewport.width}x${viewport.height}.png`), fullPage: true });
+      await page.press("End");
+      await page.type("5");
+      assert.equal(await text(page, P), "97.2967");  // d = 4.55
+      await page.screenshot(join(artefacts, `varnitz-page-${engineName}-${viewport.width}x${viewport.height}.png`));
       await page.close();
     });
   }
@@ -435,55 +464,93 @@ describe("web conventions", () => {
   test("offline: no request beyond the file, nothing stored", async () => {
     const page = await open();
     await typeAtEnd(page, V, "5");
-    await page.click(field(LIST));
-    await page.locator(`${field(LIST)} option`).nth(3).click();
-    assert.deepEqual(page.foreign, []);
+    await page.pick(field(LIST), 3);
+    if (page.foreign) assert.deepEqual(page.foreign, []);
+    else console.log(`# ${engineName}: the driver sees no requests; the page's Resource Timing entries are checked`);
     const stored = await page.evaluate(async () => ({
       local: localStorage.length, session: sessionStorage.length, cookie: document.cookie,
       databases: indexedDB.databases ? (await indexedDB.databases()).length : 0,
+      fetched: performance.getEntriesByType("resource").map((e) => e.name).filter((n) => !n.startsWith("data:")),
     }));
-    assert.deepEqual(stored, { local: 0, session: 0, cookie: "", databases: 0 });
+    assert.deepEqual(stored, { local: 0, session: 0, cookie: "", databases: 0, fetched: [] });
     await page.close();
   });
 
   test("screenshot of the window", async () => {
     const page = await open();
-    const path = join(artefacts, "varnitz-page.png");
-    await page.locator(".window").screenshot({ path });
+    const path = join(artefacts, `varnitz-page-${engineName}.png`);
+    await page.screenshot(path, ".window");
+    screenshots[engineName] = path;
     console.log(`# screenshot: ${path}`);
     await page.close();
   });
 });
 
 describe("differential", () => {
-  test(`${caseCount} random cases against the exact reference, through the page's fields`, async () => {
-    const json = execFileSync(casesTool, [String(caseCount)], { maxBuffer: 1 << 30, encoding: "utf8" });
-    const cases = JSON.parse(json);
-    assert.equal(cases.length, caseCount);
+  const counts = caseCounts[engineName] ?? otherCases;
+  const what = counts.seconds ? `at least ${counts.least} random cases, more while they take under ${counts.seconds} s,`
+    : `${counts.least} random cases`;
+  test(`${what} against the exact reference, through the page's fields`, async () => {
+    const all = cases();
+    assert.equal(all.length, caseCount);
     const page = await open();
+    const started = performance.now();
     let compared = 0;
     const mismatches = [];
     const chunk = 10000;
-    for (let start = 0; start < cases.length; start += chunk) {
-      const result = await page.evaluate(([part, inputs, results]) => {
+    digests[engineName] = [];
+    for (let start = 0; start < all.length; start += chunk) {
+      if (start >= counts.least && (performance.now() - started) / 1000 >= counts.seconds) break;
+      const result = await page.evaluate((part, first, inputs, results) => {
         const elements = inputs.map((n) => document.getElementById(`f${n}`));
         const outputs = results.map((n) => document.getElementById(`f${n}`));
         const wrong = [];
-        for (const c of part) {
+        let digest = 0x811c9dc5;  // FNV-1a over every text shown, to compare the engines
+        part.forEach((c, k) => {
           // All texts first: the permittivity triggers nothing and is read at the others' updates.
-          elements.forEach((element, k) => { element.value = c[k]; });
+          elements.forEach((element, j) => { element.value = c[j]; });
           for (const element of elements) element.dispatchEvent(new Event("input", { bubbles: true }));
           const shown = outputs.map((element) => element.value);
-          if (shown.some((t, k) => t !== c[inputs.length + k])) wrong.push({ case: c, shown });
-        }
-        return { count: part.length, wrong: wrong.slice(0, 5), wrongCount: wrong.length };
-      }, [cases.slice(start, start + chunk), INPUTS, RESULTS]);
+          for (const t of shown) {
+            for (let i = 0; i < t.length; i++) digest = Math.imul(digest ^ t.charCodeAt(i), 0x01000193);
+            digest = Math.imul(digest ^ 0x1f, 0x01000193);
+          }
+          if (shown.some((t, j) => t !== c[inputs.length + j])) wrong.push({ case: first + k, inputs: c.slice(0, inputs.length), shown });
+        });
+        return { count: part.length, wrong: wrong.slice(0, 5), wrongCount: wrong.length, digest: digest >>> 0 };
+      }, all.slice(start, start + chunk), start, INPUTS, RESULTS);
       compared += result.count;
-      if (result.wrongCount) mismatches.push(...result.wrong);
+      digests[engineName].push(result.digest);
+      mismatches.push(...result.wrong.map((w) => ({ ...w, expected: all[w.case].slice(INPUTS.length) })));
     }
-    console.log(`# differential: ${compared} cases compared`);
-    assert.equal(compared, caseCount);
-    assert.deepEqual(mismatches.slice(0, 5), []);
+    const seconds = (performance.now() - started) / 1000;
+    console.log(`# differential, ${engineName}: ${compared} cases compared in ${seconds.toFixed(1)} s, ${mismatches.length} mismatches shown`);
+    assert.ok(compared >= counts.least, `${compared} cases compared`);
+    assert.deepEqual(mismatches.slice(0, 5), [], `${engineName}: cases whose texts differ from the reference`);
     await page.close();
   });
 });
+});
+}
+
+if (engines.length > 1) {
+  describe("all engines", () => {
+    test("the differential run's texts are the same in every engine, case by case", () => {
+      const ran = engines.filter((e) => digests[e]);
+      assert.deepEqual(ran, engines, "every engine ran the differential run");
+      const common = Math.min(...ran.map((e) => digests[e].length));
+      for (const e of ran) {
+        assert.deepEqual(digests[e].slice(0, common), digests[ran[0]].slice(0, common),
+          `${e} against ${ran[0]}, the first ${common * 10000} cases, 10,000 a digest`);
+      }
+    });
+
+    test("the three windows side by side", () => {
+      const shots = engines.map((e) => screenshots[e]).filter((p) => p && existsSync(p));
+      if (shots.length < 2) return;
+      const path = join(artefacts, "varnitz-page-engines.png");
+      execFileSync("convert", [...shots, "-background", "#3a6ea5", "-splice", "10x0", "+append", path]);
+      console.log(`# screenshots side by side (${engines.join(", ")}): ${path}`);
+    });
+  });
+}

@@ -1,0 +1,459 @@
+// The three browser engines behind one small driver, for page_test.mjs and bench/web/measure.mjs:
+//   chromium  Debian's chromium through playwright-core (Chrome DevTools Protocol);
+//   firefox   Debian's firefox-esr over WebDriver BiDi (a WebSocket, the ws package);
+//   webkit    WebKitGTK's MiniBrowser through WebKitWebDriver: W3C WebDriver over HTTP (fetch), on
+//             an Xvfb display of its own from scripts/wine_session.sh.
+// Each gives launch() -> { name, version, open(url, viewport), close() }, and a page:
+//   evaluate(fn, ...args)    fn runs in the page with JSON arguments; its JSON result comes back
+//   click(selector)          a real mouse click at the element's centre, scrolled into view first
+//   press("Control+A"), type("12")   real key events
+//   pick(selector, index)    a list entry chosen with the mouse (see mouseOnOptions)
+//   named(role, name)        the ids of the elements the accessibility tree gives that role and name
+//   screenshot(path, selector)   the element, or without one the whole page (WebKit: the viewport),
+//                            once the drawing is decoded and painted
+//   foreign, errors          requests other than the file, and the page's script errors, where
+//                            the driver can see them (null where it cannot)
+// Every wait is bounded: a browser that stops answering fails the test that waited, naming it.
+import { execFileSync, spawn } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+
+const require = createRequire(import.meta.url);
+const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+const kCommandMs = 60000;  // one driver command; the differential run's 10,000 cases take a few seconds
+
+export const ENGINES = ["chromium", "firefox", "webkit"];
+
+export function launch(name) {
+  const engine = { chromium: launchChromium, firefox: launchFirefox, webkit: launchWebKit }[name];
+  if (!engine) throw new Error(`no engine "${name}" (${ENGINES.join(", ")})`);
+  return engine();
+}
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+function bounded(promise, ms, what) {
+  let timer;
+  const timeout = new Promise((_, fail) => { timer = setTimeout(() => fail(new Error(`${what}: no answer in ${ms} ms`)), ms); });
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+}
+
+// The script that evaluate() sends: fn with its arguments as JSON, the result as JSON.
+const wrapped = (fn, args) =>
+  `(async () => { const r = await (${fn})(...${JSON.stringify(args)}); return JSON.stringify(r === undefined ? null : r); })()`;
+
+// Before a screenshot: every image decoded, and two frames painted since.
+async function painted() {
+  await Promise.all([...document.images].map((image) => image.decode().catch(() => {})));
+  await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Chromium: playwright-core.
+
+async function launchChromium() {
+  const { chromium } = require("playwright-core");
+  const profile = mkdtempSync(join(tmpdir(), "varnitz-chromium-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.VARNITZ_CHROMIUM || "/usr/bin/chromium",
+    headless: true,
+    args: ["--headless=new", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+      "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+    viewport: { width: 800, height: 600 },
+  });
+  const version = context.browser()?.version() ?? (await (async () => {
+    const page = await context.newPage();
+    const v = await page.evaluate(() => navigator.userAgent.match(/Chrome\/([\d.]+)/)?.[1]);
+    await page.close();
+    return v;
+  })());
+  return {
+    name: "chromium",
+    version: `Chromium ${version}`,
+    mouseOnOptions: "the opened list is drawn in the page (appearance: base-select): its entries are clicked",
+    async open(url, viewport = { width: 800, height: 600 }) {
+      const page = await context.newPage();
+      await page.setViewportSize(viewport);
+      const foreign = [], errors = [];
+      await page.route("**/*", (route) => {
+        const requested = route.request().url();
+        if (requested === url || requested.startsWith("data:")) return route.continue();
+        foreign.push(requested);
+        return route.abort();
+      });
+      page.on("pageerror", (error) => errors.push(String(error)));
+      await page.goto(url);
+      const evaluate = async (fn, ...args) => JSON.parse(await page.evaluate(wrapped(fn, args)));
+      return {
+        foreign, errors, evaluate,
+        click: (selector) => page.click(selector),
+        press: (key) => page.keyboard.press(key),
+        type: (text) => page.keyboard.type(text),
+        async pick(selector, index) {
+          await page.click(selector);
+          await page.locator(`${selector} option`).nth(index).click();
+        },
+        async named(role, name) {
+          return page.getByRole(role, { name, exact: true }).evaluateAll((all) => all.map((e) => e.id));
+        },
+        async screenshot(path, selector) {
+          await evaluate(painted);
+          await (selector ? page.locator(selector).screenshot({ path }) : page.screenshot({ path, fullPage: true }));
+        },
+        close: () => page.close(),
+      };
+    },
+    async close() {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// ---------------------------------------------------------------------------------------------
+// Firefox and WebKit: W3C actions, the same in WebDriver BiDi and in WebDriver over HTTP.
+
+const kKeys = {
+  Control: "\uE009", Shift: "\uE008", Alt: "\uE00A", Backspace: "\uE003", Tab: "\uE004", Enter: "\uE007",
+  Escape: "\uE00C", End: "\uE010", Home: "\uE011", ArrowLeft: "\uE012", ArrowUp: "\uE013", ArrowRight: "\uE014",
+  ArrowDown: "\uE015", Delete: "\uE017",
+};
+
+// "Control+A" -> Control down, a down, a up, Control up.
+function keyActions(chord) {
+  const parts = chord.split("+");
+  const key = parts.pop();
+  const value = kKeys[key] ?? (key.length === 1 ? key.toLowerCase() : undefined);
+  if (value === undefined) throw new Error(`no key "${key}"`);
+  const modifiers = parts.map((m) => kKeys[m]);
+  return [...modifiers.map((m) => ({ type: "keyDown", value: m })), { type: "keyDown", value }, { type: "keyUp", value },
+    ...modifiers.reverse().map((m) => ({ type: "keyUp", value: m }))];
+}
+
+const typeActions = (text) => [...text].flatMap((c) => [{ type: "keyDown", value: c }, { type: "keyUp", value: c }]);
+const keys = (actions) => [{ type: "key", id: "keyboard", actions }];
+const clickAt = ([x, y]) => [{
+  type: "pointer", id: "mouse", parameters: { pointerType: "mouse" },
+  actions: [{ type: "pointerMove", x, y, origin: "viewport" }, { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }],
+}];
+
+// The element's centre in the viewport, after scrolling it into view.
+function centre(selector) {
+  const element = document.querySelector(selector);
+  if (!element) throw new Error(`no element ${selector}`);
+  element.scrollIntoView({ block: "nearest", inline: "nearest" });
+  const r = element.getBoundingClientRect();
+  return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
+}
+
+// What the engines cannot hand over on their own: the option chosen as WebDriver's Element Click
+// on an option does it (selected, then input and change), where the opened list is outside the page.
+function chooseOption(selector, index) {
+  const list = document.querySelector(selector);
+  if (list.selectedIndex === index) return;
+  list.selectedIndex = index;
+  list.dispatchEvent(new Event("input", { bubbles: true }));
+  list.dispatchEvent(new Event("change", { bubbles: true }));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Firefox: WebDriver BiDi.
+
+async function launchFirefox() {
+  const { WebSocket } = require("ws");
+  const profile = mkdtempSync(join(tmpdir(), "varnitz-firefox-"));
+  // Firefox applies its recommended automation settings itself; these keep it off the network.
+  writeFileSync(join(profile, "user.js"), [
+    'user_pref("remote.prefs.recommended", true);',
+    'user_pref("app.update.disabledForTesting", true);',
+    'user_pref("browser.startup.homepage_override.mstone", "ignore");',
+    'user_pref("datareporting.policy.dataSubmissionEnabled", false);',
+    'user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);',
+    "",
+  ].join("\n"));
+  const binary = process.env.VARNITZ_FIREFOX || "/usr/bin/firefox-esr";
+  const firefox = spawn(binary, ["--headless", "--no-remote", "--profile", profile, "--remote-debugging-port", "0"],
+    { stdio: ["ignore", "ignore", "pipe"] });
+  let log = "";
+  const address = await bounded(new Promise((done, fail) => {
+    firefox.stderr.on("data", (chunk) => {
+      log += chunk;
+      const m = /WebDriver BiDi listening on (ws:\/\/\S+)/.exec(log);
+      if (m) done(m[1]);
+    });
+    firefox.on("exit", (code) => fail(new Error(`firefox ended (${code}): ${log}`)));
+  }), 60000, "firefox start");
+  const socket = new WebSocket(`${address}/session`, { maxPayload: 1 << 30 });
+  await bounded(new Promise((done, fail) => { socket.on("open", done); socket.on("error", fail); }), 30000, "firefox BiDi");
+
+  let next = 0;
+  const pending = new Map();
+  const listeners = [];
+  socket.on("message", (data) => {
+    const message = JSON.parse(data);
+    if (message.id !== undefined && pending.has(message.id)) {
+      const { done, fail, method } = pending.get(message.id);
+      pending.delete(message.id);
+      if (message.type === "error") fail(new Error(`firefox ${method}: ${message.error}: ${message.message}`));
+      else done(message.result);
+    } else if (message.type === "event") {
+      for (const listen of listeners) listen(message);
+    }
+  });
+  const send = (method, params = {}) => bounded(new Promise((done, fail) => {
+    const id = ++next;
+    pending.set(id, { done, fail, method });
+    socket.send(JSON.stringify({ id, method, params }));
+  }), kCommandMs, `firefox ${method}`);
+
+  const session = await send("session.new", { capabilities: {} });
+  await send("session.subscribe", { events: ["log.entryAdded", "network.beforeRequestSent"] });
+  const first = (await send("browsingContext.getTree", { maxDepth: 0 })).contexts[0].context;
+
+  return {
+    name: "firefox",
+    version: `Firefox ${session.capabilities.browserVersion}`,
+    mouseOnOptions: "the opened list is drawn by the browser outside the page, where no WebDriver pointer reaches: the list " +
+      "is opened with a real click, the entry chosen as WebDriver's Element Click on an option does it",
+    async open(url, viewport = { width: 800, height: 600 }) {
+      const { context } = await send("browsingContext.create", { type: "tab" });
+      await send("browsingContext.setViewport", { context, viewport });
+      const foreign = [], errors = [];
+      const listen = ({ method, params }) => {
+        if (method === "log.entryAdded" && params.type === "javascript" && params.source.context === context) {
+          errors.push(params.text);
+        }
+        if (method === "network.beforeRequestSent" && params.context === context) {
+          const requested = params.request.url;
+          if (requested !== url && !requested.startsWith("data:")) foreign.push(requested);
+        }
+      };
+      listeners.push(listen);
+      await send("browsingContext.navigate", { context, url, wait: "complete" });
+      const target = { context };
+      const evaluate = async (fn, ...args) => {
+        const r = await send("script.evaluate", { expression: wrapped(fn, args), target, awaitPromise: true,
+          userActivation: true });
+        if (r.type === "exception") throw new Error(`firefox: ${r.exceptionDetails.text}`);
+        return JSON.parse(r.result.value);
+      };
+      const act = (actions) => send("input.performActions", { context, actions });
+      const click = async (selector) => act(clickAt(await evaluate(centre, selector)));
+      return {
+        foreign, errors, evaluate, click,
+        press: (key) => act(keys(keyActions(key))),
+        type: (text) => act(keys(typeActions(text))),
+        async pick(selector, index) {
+          await click(selector);
+          await evaluate(chooseOption, selector, index);
+          await act(keys(keyActions("Escape")));  // the opened list, if it is still open
+        },
+        async named(role, name) {
+          const { nodes } = await send("browsingContext.locateNodes", { context,
+            locator: { type: "accessibility", value: { role, name } } });
+          return nodes.map((n) => n.value?.attributes?.id ?? null);
+        },
+        async screenshot(path, selector) {
+          await evaluate(painted);
+          const params = { context, origin: "document" };
+          if (selector) {
+            const [x, y, width, height] = await evaluate((s) => {
+              const r = document.querySelector(s).getBoundingClientRect();
+              return [r.left + scrollX, r.top + scrollY, r.width, r.height];
+            }, selector);
+            params.clip = { type: "box", x, y, width, height };
+          }
+          const { data } = await send("browsingContext.captureScreenshot", params);
+          writeFileSync(path, Buffer.from(data, "base64"));
+        },
+        async close() {
+          listeners.splice(listeners.indexOf(listen), 1);
+          await send("browsingContext.close", { context });
+        },
+      };
+    },
+    async close() {
+      try {
+        await send("browsingContext.close", { context: first }).catch(() => {});
+        await send("browser.close").catch(() => {});
+        await bounded(new Promise((done) => (firefox.exitCode !== null ? done() : firefox.on("exit", done))), 10000, "firefox exit");
+      } catch {
+        firefox.kill("SIGKILL");
+      } finally {
+        socket.terminate();
+        rmSync(profile, { recursive: true, force: true });
+      }
+    },
+  };
+}
+
+// ---------------------------------------------------------------------------------------------
+// WebKit: WebKitWebDriver and MiniBrowser on an Xvfb display of its own.
+
+const kElement = "element-6066-11e4-a52e-4f735466cecf";  // WebDriver's key of an element reference
+const kMiniBrowser = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
+
+// An Xvfb display from scripts/wine_session.sh, kept until its shell's standard input closes.
+async function display() {
+  const holder = spawn("sh", ["-c", '. "$1"; VARNITZ_OWN_DISPLAY=1 wine_session_display || exit 1; ' +
+    'trap wine_session_cleanup EXIT; echo "$DISPLAY"; read -r _', "sh", join(root, "scripts/wine_session.sh")],
+  { stdio: ["pipe", "pipe", "inherit"] });
+  const name = await bounded(new Promise((done, fail) => {
+    let out = "";
+    holder.stdout.on("data", (chunk) => {
+      out += chunk;
+      if (out.includes("\n")) done(out.trim());
+    });
+    holder.on("exit", (code) => fail(new Error(`no Xvfb display (${code})`)));
+  }), 40000, "Xvfb");
+  return { name, close: () => holder.stdin.end() };
+}
+
+function freePort() {
+  return new Promise((done, fail) => {
+    const server = require("node:net").createServer();
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+    server.on("error", fail);
+  });
+}
+
+// One try: a display, the driver, a session. MiniBrowser sometimes cannot open a display that
+// Xvfb has just opened (about one start in five), and the driver then waits for ever.
+async function webkitSession() {
+  const screen = await display();
+  const port = await freePort();
+  const driver = spawn(process.env.VARNITZ_WEBKITWEBDRIVER || "WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    stdio: ["ignore", "ignore", "ignore"],
+    env: { ...process.env, DISPLAY: screen.name, NO_AT_BRIDGE: "1" },  // no accessibility bus to wait for
+  });
+  const base = `http://127.0.0.1:${port}`;
+  const stop = () => {
+    driver.kill("SIGKILL");
+    screen.close();
+  };
+  const call = async (method, path, body, ms = kCommandMs) => {
+    const response = await fetch(base + path, {
+      method, headers: { "content-type": "application/json; charset=utf-8" },
+      body: body === undefined ? undefined : JSON.stringify(body), signal: AbortSignal.timeout(ms),
+    }).catch((error) => { throw new Error(`webkit ${method} ${path}: ${error.message}`); });
+    const answer = await response.json();
+    if (!response.ok) throw new Error(`webkit ${method} ${path}: ${answer.value?.error}: ${answer.value?.message}`);
+    return answer.value;
+  };
+  try {
+    for (let tries = 0; ; tries++) {
+      try {
+        await call("GET", "/status", undefined, 1000);
+        break;
+      } catch (error) {
+        if (tries > 100) throw error;
+        await sleep(100);
+      }
+    }
+    const created = await call("POST", "/session", { capabilities: { alwaysMatch: {
+      "webkitgtk:browserOptions": { binary: process.env.VARNITZ_MINIBROWSER || kMiniBrowser, args: ["--automation"] } } } },
+    20000);
+    const session = `/session/${created.sessionId}`;
+    return { call: (method, path, body) => call(method, session + path, body), version: created.capabilities.browserVersion,
+      stop: async () => {
+        await call("DELETE", session, undefined, 10000).catch(() => {});
+        stop();
+      } };
+  } catch (error) {
+    stop();
+    throw error;
+  }
+}
+
+async function launchWebKit() {
+  let session;
+  for (let attempt = 1; !session; attempt++) {
+    try {
+      session = await webkitSession();
+    } catch (error) {
+      if (attempt >= 4) throw error;
+      console.log(`# webkit: session ${attempt} failed (${error.message}); again on a fresh display`);
+    }
+  }
+  const { call } = session;
+  const element = async (selector) => (await call("POST", "/element", { using: "css selector", value: selector }))[kElement];
+  // MiniBrowser's window has its toolbar above the page: the window is made that much higher.
+  const [outerHeight, innerHeight] = await call("POST", "/execute/sync", { script: "return [outerHeight, innerHeight]", args: [] });
+  const chrome = outerHeight - innerHeight;
+  return {
+    name: "webkit",
+    version: `WebKitGTK ${session.version} (MiniBrowser)`,
+    mouseOnOptions: "the opened list is a GTK menu outside the page, where no WebDriver pointer reaches: the entry is " +
+      "chosen with WebDriver's Element Click on the option, which WebKit carries out as a pick from the list",
+    async open(url, viewport = { width: 800, height: 600 }) {
+      // One MiniBrowser window: a page opened while another is open takes its place.
+      await call("POST", "/frame", { id: null });
+      await call("POST", "/window/rect", { width: viewport.width, height: viewport.height + chrome });
+      // A promise the script returns is waited for by the driver.
+      const evaluate = async (fn, ...args) => JSON.parse(await call("POST", "/execute/sync",
+        { script: `return ${wrapped(fn, args)};`, args: [] }));
+      await call("POST", "/url", { url });
+      // The window is never narrower than MiniBrowser's toolbar (447 px): a narrower screen is a
+      // frame of that size at the window's top left, and the commands go into it.
+      const framed = (await evaluate(() => innerWidth)) > viewport.width;
+      if (framed) {
+        const host = join(tmpdir(), `varnitz-webkit-${viewport.width}x${viewport.height}.html`);
+        writeFileSync(host, `<!DOCTYPE html><body style="margin:0"><iframe src="${url}" style="border:0;display:block;` +
+          `width:${viewport.width}px;height:${viewport.height}px"></iframe></body>`);
+        await call("POST", "/url", { url: pathToFileURL(host).href });
+        await call("POST", "/frame", { id: { [kElement]: await element("iframe") } });
+        await evaluate(() => new Promise((done) => (document.readyState === "complete" ? done() : addEventListener("load", done))));
+      }
+      const act = async (actions) => {
+        await call("POST", "/actions", { actions });
+        await call("DELETE", "/actions");
+      };
+      const size = await evaluate(() => [innerWidth, innerHeight]);
+      return {
+        foreign: null, errors: null, viewport: { width: size[0], height: size[1] },
+        evaluate,
+        click: async (selector) => act(clickAt(await evaluate(centre, selector))),
+        press: (key) => act(keys(keyActions(key))),
+        type: (text) => act(keys(typeActions(text))),
+        async pick(selector, index) {
+          await call("POST", `/element/${await element(`${selector} > option:nth-child(${index + 1})`)}/click`, {});
+        },
+        async named(role, name) {
+          const ids = [];
+          for (const id of await evaluate(() => [...document.querySelectorAll("[id]")].map((e) => e.id))) {
+            const e = await element(`#${id}`);
+            if (await call("GET", `/element/${e}/computedrole`) === role && await call("GET", `/element/${e}/computedlabel`) === name) {
+              ids.push(id);
+            }
+          }
+          return ids;
+        },
+        // WebKitGTK 2.50's element screenshot leaves the top of the element black: the element is
+        // cut from the viewport's screenshot instead.
+        async screenshot(path, selector) {
+          const box = selector && await evaluate((s) => {
+            const element = document.querySelector(s);
+            element.scrollIntoView({ block: "nearest", inline: "nearest" });
+            const r = element.getBoundingClientRect();
+            return [r.width, r.height, r.left, r.top].map(Math.round);
+          }, selector);
+          await evaluate(painted);
+          writeFileSync(path, Buffer.from(await call("GET", "/screenshot"), "base64"));
+          const crop = box || (framed && [viewport.width, viewport.height, 0, 0]);
+          if (crop) execFileSync("convert", [path, "-crop", `${crop[0]}x${crop[1]}+${crop[2]}+${crop[3]}`, "+repage", path]);
+        },
+        async close() {
+          await call("POST", "/frame", { id: null });
+          await call("POST", "/url", { url: "about:blank" });
+        },
+      };
+    },
+    close: () => session.stop(),
+  };
+}

@@ -62,20 +62,9 @@ wine_session_prefix wow64
 wine=$WINE64
 [ "$shipped" = 0 ] || wine=$WINE32
 nohup "$wine" "$exe" >/dev/null 2>&1 9>&- &
-wine_pid=$!
-
-waited=0
-until xwininfo -name Varnitz 2>/dev/null | grep -q IsViewable; do
-    if ! kill -0 "$wine_pid" 2>/dev/null; then
-        echo "Dorvel.exe ended before its window appeared" >&2
-        exit 1
-    fi
-    waited=$((waited + 1))
-    if [ "$waited" -ge "$window_timeout" ]; then
-        kill "$wine_pid" 2>/dev/null || true
-        echo "no window after $window_timeout s" >&2
-        exit 1
-    fi
-    sleep 1
-done
-echo "Dorvel.exe is open on $DISPLAY (pid $wine_pid)."
+wine_session_child_pid=$!
+if ! wine_session_wait_window Varnitz "$window_timeout"; then
+    wine_session_cleanup
+    exit 1
+fi
+echo "Dorvel.exe is open on $DISPLAY (pid $wine_session_child_pid)."

@@ -22,15 +22,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 # The shared WoW64 prefix: Wine draws the caption and the frame there itself (no window manager
 # under Xvfb), so the screenshot shows them.
 . "$root/scripts/wine_session.sh"
-wine_pid=
-cleanup() {
-    if [ -n "$wine_pid" ]; then
-        kill "$wine_pid" 2>/dev/null || true
-        wait "$wine_pid" 2>/dev/null || true
-    fi
-    wine_session_cleanup
-}
-trap cleanup EXIT
+trap wine_session_cleanup EXIT
 trap 'exit 130' INT TERM
 
 wine_session_prefix wow64
@@ -39,21 +31,8 @@ VARNITZ_OWN_DISPLAY=1 wine_session_display
 wine=$WINE64
 file -b "$exe" | grep -q 'PE32+' || wine=$WINE32
 "$wine" "$exe" >/dev/null 2>&1 9>&- &
-wine_pid=$!
-
-waited=0
-until xwininfo -name Varnitz 2>/dev/null | grep -q IsViewable; do
-    if ! kill -0 "$wine_pid" 2>/dev/null; then
-        echo "caption_shot: Dorvel.exe ended before its window appeared" >&2
-        exit 1
-    fi
-    waited=$((waited + 1))
-    if [ "$waited" -ge "$window_timeout" ]; then
-        echo "caption_shot: no window after $window_timeout s" >&2
-        exit 1
-    fi
-    sleep 1
-done
+wine_session_child_pid=$!
+wine_session_wait_window Varnitz "$window_timeout"
 
 sleep "$settle"  # the first paint follows the window's mapping
 mkdir -p "$(dirname "$screenshot")"

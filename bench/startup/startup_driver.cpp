@@ -19,9 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "main_window.h"
+#include "varnitz/window_layout.h"
+
 namespace {
 
-constexpr const char* kWindowClass = "Dorvel_main_window";
+using varnitz::kMainWindowClass;
+constexpr int kControls = varnitz::kWindowControlCount;
 constexpr const char* kMarksVariable = "VARNITZ_STARTUP_MARKS";  // read by the startup_* programs
 constexpr const char* kResults[] = {"98.3778", "7.986", "965.065"};  // what the start texts give
 constexpr DWORD kStartTimeoutMs = 60000;
@@ -35,11 +39,11 @@ struct ProgramKind {
     bool marked;    // writes its start-up marks
 };
 constexpr ProgramKind kKinds[] = {
-    // label            children results marked
-    {"dorvel",          34,      true,   false},
-    {"floor_controls",  34,      false,  true},
-    {"floor_empty",     0,       false,  true},
-    {"dorvel_marked",   34,      true,   true},
+    // label            children   results marked
+    {"dorvel",          kControls, true,  false},
+    {"floor_controls",  kControls, false, true},
+    {"floor_empty",     0,         false, true},
+    {"dorvel_marked",   kControls, true,  true},
 };
 
 // One start of a marked program: each mark's time since CreateProcess was called, in order.
@@ -73,8 +77,8 @@ double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v
 double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
 HWND FindMainWindow(DWORD processId) {
-    for (HWND w = FindWindowExA(nullptr, nullptr, kWindowClass, nullptr); w;
-         w = FindWindowExA(nullptr, w, kWindowClass, nullptr)) {
+    for (HWND w = FindWindowExA(nullptr, nullptr, kMainWindowClass, nullptr); w;
+         w = FindWindowExA(nullptr, w, kMainWindowClass, nullptr)) {
         DWORD owner = 0;
         GetWindowThreadProcessId(w, &owner);
         if (owner == processId) return w;

@@ -94,7 +94,8 @@ TEST(WindowLayout, ThePictureLiesInItsFrameAndUnderNoOtherControl) {
     EXPECT_TRUE(Inside(kPictureRect, kWindowControls[kPictureFrame].rect));
     for (int i = 0; i < kWindowControlCount; ++i) {
         SCOPED_TRACE(i);
-        if (i != kPictureFrame) EXPECT_FALSE(Overlap(kPictureRect, kWindowControls[i].rect));
+        if (i == kPictureFrame) continue;
+        EXPECT_FALSE(Overlap(kPictureRect, kWindowControls[i].rect));
     }
 }
 

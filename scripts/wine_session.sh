@@ -147,8 +147,9 @@ wine_session_wait_window() {
 # prefix is shared, so its server is left to end by itself once its last program is gone.
 wine_session_cleanup() {
     if [ -n "$wine_session_child_pid" ]; then
-        kill "$wine_session_child_pid" 2>/dev/null
-        wait "$wine_session_child_pid" 2>/dev/null
+        # Under set -e the wait for a killed program would end the trap with its status.
+        kill "$wine_session_child_pid" 2>/dev/null || true
+        wait "$wine_session_child_pid" 2>/dev/null || true
         wine_session_child_pid=
     fi
     if [ -n "$wine_session_owner" ]; then

@@ -4,6 +4,7 @@
 //   webkit    WebKitGTK's MiniBrowser through WebKitWebDriver: W3C WebDriver over HTTP (fetch), on
 //             an Xvfb display of its own from scripts/wine_session.sh.
 // Each gives launch() -> { name, version, open(url, viewport), close() }, and a page:
+//   navigate()               the file opened again in the same page
 //   evaluate(fn, ...args)    fn runs in the page with JSON arguments; its JSON result comes back
 //   click(selector)          a real mouse click at the element's centre, scrolled into view first
 //   press("Control+A"), type("12")   real key events
@@ -89,6 +90,7 @@ async function launchChromium() {
       const evaluate = async (fn, ...args) => JSON.parse(await page.evaluate(wrapped(fn, args)));
       return {
         foreign, errors, evaluate,
+        navigate: () => page.goto(url),
         click: (selector) => page.click(selector),
         press: (key) => page.keyboard.press(key),
         type: (text) => page.keyboard.type(text),
@@ -244,6 +246,7 @@ async function launchFirefox() {
       const click = async (selector) => act(clickAt(await evaluate(centre, selector)));
       return {
         foreign, errors, evaluate, click,
+        navigate: () => send("browsingContext.navigate", { context, url, wait: "complete" }),
         press: (key) => act(keys(keyActions(key))),
         type: (text) => act(keys(typeActions(text))),
         async pick(selector, index) {
@@ -331,10 +334,15 @@ async function webkitSession() {
   const driver = spawn(process.env.VARNITZ_WEBKITWEBDRIVER || "WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
     stdio: ["ignore", "ignore", "ignore"],
     env: { ...process.env, DISPLAY: screen.name, NO_AT_BRIDGE: "1" },  // no accessibility bus to wait for
+    detached: true,  // a group of its own, with the browser it starts: a stop ends them together
   });
   const base = `http://127.0.0.1:${port}`;
   const stop = () => {
-    driver.kill("SIGKILL");
+    try {
+      process.kill(-driver.pid, "SIGKILL");
+    } catch {
+      // already gone
+    }
     screen.close();
   };
   const call = async (method, path, body, ms = kCommandMs) => {
@@ -418,6 +426,7 @@ async function launchWebKit() {
       return {
         foreign: null, errors: null, viewport: { width: size[0], height: size[1] },
         evaluate,
+        navigate: () => call("POST", "/url", { url }),
         click: async (selector) => act(clickAt(await evaluate(centre, selector))),
         press: (key) => act(keys(keyActions(key))),
         type: (text) => act(keys(typeActions(text))),
@@ -426,7 +435,9 @@ async function launchWebKit() {
         },
         async named(role, name) {
           const ids = [];
-          for (const id of await evaluate(() => [...document.querySelectorAll("[id]")].map((e) => e.id))) {
+          // The controls and whatever has a role of its own: asking every element takes long.
+          const candidates = () => [...document.querySelectorAll("input, select, textarea, [role]")].map((e) => e.id).filter(Boolean);
+          for (const id of await evaluate(candidates)) {
             const e = await element(`#${id}`);
             if (await call("GET", `/element/${e}/computedrole`) === role && await call("GET", `/element/${e}/computedlabel`) === name) {
               ids.push(id);

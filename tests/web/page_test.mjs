@@ -43,8 +43,8 @@ const START = { [V]: "2200", [C]: "3.3", [F]: "50", [E]: "7.986", [X]: "965.065"
   [D]: "4.5", [EPS]: "5", [P]: "98.3778" };
 
 // How a closed list answers the keys is each engine's own convention, and the page leaves it so:
-// Chromium opens it on an arrow key (Enter takes the entry), as Chrome does on every system;
-// Firefox and WebKit on Linux move the choice at once, as Windows' own drop-down list does.
+// Chromium's list, drawn in the page (base-select), opens on an arrow key and Enter takes the entry;
+// Firefox and WebKit move the choice at once, as the Windows program's drop-down list does.
 const LIST_KEYS = {
   chromium: { first: ["Home", "Enter", "Home", "Enter"], next: ["ArrowDown", "ArrowDown", "Enter"] },
   firefox: { first: ["Home"], next: ["ArrowDown"] },

@@ -56,59 +56,24 @@ else
     screenshot=build/screenshots/run.png
 fi
 
-# The shared WoW64 prefix serves both: wine64 runs natively in it, and its 32-bit half the shipped
-# exe. Wine draws the caption and the frame there itself, so the screenshot shows them too.
-. scripts/wine_session.sh
-wine_pid=
-cleanup() {
-    if [ -n "$wine_pid" ]; then
-        kill "$wine_pid" 2>/dev/null || true
-        wait "$wine_pid" 2>/dev/null || true
-    fi
-    wine_session_cleanup
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
 headless=0
 [ -n "${DISPLAY:-}" ] || headless=1
+if [ "$headless" = 1 ]; then
+    # A display of its own, a screenshot, and the caption checked for the program's icon.
+    exec sh tests/e2e/caption_shot.sh "$exe" "$screenshot" "$window_timeout" "$settle"
+fi
+
+# Left open on the user's display, in the shared WoW64 prefix: wine64 runs natively in it, and its
+# 32-bit half the shipped exe.
+. scripts/wine_session.sh
 wine_session_prefix wow64
-wine_session_display
 # The 64-bit loader starts either build: the shipped one through the 32-bit loader.
 wine=$WINE64
 [ "$shipped" = 0 ] || wine=$WINE32
-
-if [ "$headless" = 0 ]; then
-    # Left open for the user; this script's job ends when the window is up.
-    nohup "$wine" "$exe" >/dev/null 2>&1 9>&- &
-else
-    "$wine" "$exe" >/dev/null 2>&1 &
+nohup "$wine" "$exe" >/dev/null 2>&1 9>&- &
+wine_session_child_pid=$!
+if ! wine_session_wait_window Varnitz "$window_timeout"; then
+    wine_session_cleanup
+    exit 1
 fi
-wine_pid=$!
-
-waited=0
-until xwininfo -name Varnitz 2>/dev/null | grep -q IsViewable; do
-    if ! kill -0 "$wine_pid" 2>/dev/null; then
-        echo "Dorvel.exe ended before its window appeared" >&2
-        exit 1
-    fi
-    waited=$((waited + 1))
-    if [ "$waited" -ge "$window_timeout" ]; then
-        echo "no window after $window_timeout s" >&2
-        exit 1
-    fi
-    sleep 1
-done
-
-if [ "$headless" = 0 ]; then
-    echo "Dorvel.exe is open on $DISPLAY (pid $wine_pid)."
-    wine_pid=  # stays open
-    exit 0
-fi
-
-sleep "$settle"  # the first paint follows the window's mapping
-mkdir -p "$(dirname "$screenshot")"
-import -window root "$screenshot"
-echo "$root/$screenshot"
-# The caption Wine draws shows the program's own icon, not the system's default.
-/usr/bin/python3 tests/e2e/caption_icon.py "$screenshot" resources/program_icon.ico
+echo "Dorvel.exe is open on $DISPLAY (pid $wine_session_child_pid)."

@@ -29,6 +29,7 @@ done
 . "$wine_session_root/scripts/x86_32.sh"
 
 wine_session_xvfb_pid=
+wine_session_child_pid=  # a program started in the background, ended by wine_session_cleanup
 wine_session_exclusive=0
 wine_session_owner=  # set once this session holds the e2e prefix alone
 
@@ -157,9 +158,33 @@ wine_session_run() {
     echo "$wine_session_what: passed in $wine_session_elapsed s"
 }
 
+# wine_session_wait_window <caption> <seconds>: waits until a window of that caption is viewable on
+# $DISPLAY; returns 1 with a reason when $wine_session_child_pid ends first or the time runs out.
+wine_session_wait_window() {
+    wine_session_waited=0
+    until xwininfo -name "$1" 2>/dev/null | grep -q IsViewable; do
+        if [ -n "$wine_session_child_pid" ] && ! kill -0 "$wine_session_child_pid" 2>/dev/null; then
+            echo "the program ended before its window appeared" >&2
+            return 1
+        fi
+        wine_session_waited=$((wine_session_waited + 1))
+        if [ "$wine_session_waited" -ge "$2" ]; then
+            echo "no window \"$1\" after $2 s" >&2
+            return 1
+        fi
+        sleep 1
+    done
+}
+
 # The EXIT trap. In the e2e prefix everything belongs to this run: the server is ended. The wow64
 # prefix is shared, so its server is left to end by itself once its last program is gone.
 wine_session_cleanup() {
+    if [ -n "$wine_session_child_pid" ]; then
+        # Under set -e the wait for a killed program would end the trap with its status.
+        kill "$wine_session_child_pid" 2>/dev/null || true
+        wait "$wine_session_child_pid" 2>/dev/null || true
+        wine_session_child_pid=
+    fi
     if [ -n "$wine_session_owner" ]; then
         "$WINESERVER" -k 2>/dev/null
         timeout 60 "$WINESERVER" -w 2>/dev/null

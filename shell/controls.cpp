@@ -1,6 +1,7 @@
 #include "controls.h"
 
 #include "varnitz/materials.h"
+#include "varnitz/window_layout.h"
 
 namespace varnitz {
 
@@ -20,14 +21,10 @@ static_assert(kOuterFrame == 0x50000207 && kInnerFrame == 0x50000007 && kLabel =
 static_assert(kDigitsInput == 0x50002082 && kTextInput == 0x50000082, "");
 static_assert(kDigitsResult == 0x50002882 && kTextResult == 0x50000882 && kDropDownList == 0x50200003, "");
 
-constexpr int kUnbound = -1;  // frames and labels
-constexpr int kListId = 1;    // the only control with an identifier; controls are told apart by handle
+constexpr int kUnbound = kNoField;  // frames, labels and units
+constexpr int kListId = 1;           // the only control with an identifier; controls are told apart by handle
 
-// The bound fields' labels, units and start texts are the form's own.
-constexpr const char* LabelOf(FieldId field) { return kFieldTable[field].label; }
-constexpr const char* UnitOf(FieldId field) { return kFieldTable[field].unit; }
-constexpr const char* StartTextOf(FieldId field) { return kFieldTable[field].startText; }
-
+// What CreateWindowExA takes for each row of the window's table.
 struct ControlRow {
     const char* className;
     const char* text;  // nullptr: no text
@@ -37,69 +34,48 @@ struct ControlRow {
     int field;  // FieldId, or kUnbound
 };
 
-// Creation order is also the z-order, first on top. The list comes last although it stands
-// between the rows of d and epsilon.
-constexpr ControlRow kControls[] = {
-    // class     text                                       style          x    y    w    h   id       field
-    {"Button",   "Энергия заряда и реактивное сопротивление", kOuterFrame,   5,   20,  415, 130, 0,       kUnbound},
-    {"Static",   LabelOf(VoltageField),                     kLabel,        15,  50,  100, 20,  0,       kUnbound},
-    {"Edit",     StartTextOf(VoltageField),                 kDigitsInput,  110, 50,  50,  18,  0,       VoltageField},
-    {"Static",   UnitOf(VoltageField),                      kLabel,        165, 50,  30,  20,  0,       kUnbound},
-    {"Static",   LabelOf(CapacitanceField),                 kLabel,        15,  80,  100, 20,  0,       kUnbound},
-    {"Edit",     StartTextOf(CapacitanceField),             kTextInput,    110, 80,  50,  18,  0,       CapacitanceField},
-    {"Static",   UnitOf(CapacitanceField),                  kLabel,        165, 80,  30,  20,  0,       kUnbound},
-    {"Static",   LabelOf(FrequencyField),                   kLabel,        15,  110, 100, 20,  0,       kUnbound},
-    {"Edit",     StartTextOf(FrequencyField),               kDigitsInput,  110, 110, 50,  18,  0,       FrequencyField},
-    {"Static",   UnitOf(FrequencyField),                    kLabel,        165, 110, 30,  20,  0,       kUnbound},
-    {"Static",   LabelOf(EnergyField),                      kLabel,        235, 65,  100, 20,  0,       kUnbound},
-    {"Edit",     StartTextOf(EnergyField),                  kDigitsResult, 300, 65,  80,  18,  0,       EnergyField},
-    {"Static",   UnitOf(EnergyField),                       kLabel,        385, 65,  30,  20,  0,       kUnbound},
-    {"Static",   LabelOf(ReactanceField),                   kLabel,        235, 95,  100, 20,  0,       kUnbound},
-    {"Edit",     StartTextOf(ReactanceField),               kDigitsResult, 300, 95,  80,  18,  0,       ReactanceField},
-    {"Static",   UnitOf(ReactanceField),                    kLabel,        385, 95,  30,  20,  0,       kUnbound},
-    {"Button",   "Плоский конденсатор",                     kOuterFrame,   5,   170, 415, 280, 0,       kUnbound},
-    {"Button",   "Полезная площадь",                        kInnerFrame,   10,  195, 150, 90,  0,       kUnbound},
-    {"Static",   LabelOf(SideAField),                       kLabel,        15,  225, 25,  20,  0,       kUnbound},
-    {"Edit",     StartTextOf(SideAField),                   kDigitsInput,  45,  225, 50,  18,  0,       SideAField},
-    {"Static",   UnitOf(SideAField),                        kLabel,        100, 225, 20,  20,  0,       kUnbound},
-    {"Static",   LabelOf(SideBField),                       kLabel,        15,  255, 25,  20,  0,       kUnbound},
-    {"Edit",     StartTextOf(SideBField),                   kDigitsInput,  45,  255, 50,  18,  0,       SideBField},
-    {"Static",   UnitOf(SideBField),                        kLabel,        100, 255, 20,  20,  0,       kUnbound},
-    {"Button",   "Диэлектрик",                              kInnerFrame,   10,  295, 150, 110, 0,       kUnbound},
-    {"Static",   LabelOf(ThicknessField),                   kLabel,        15,  325, 25,  20,  0,       kUnbound},
-    {"Edit",     StartTextOf(ThicknessField),               kTextInput,    45,  325, 50,  18,  0,       ThicknessField},
-    {"Static",   UnitOf(ThicknessField),                    kLabel,        100, 325, 20,  20,  0,       kUnbound},
-    {"Static",   LabelOf(PermittivityField),                kLabel,        15,  380, 100, 20,  0,       kUnbound},
-    {"Edit",     StartTextOf(PermittivityField),            kTextInput,    100, 380, 50,  18,  0,       PermittivityField},
-    {"Static",   LabelOf(PlateCapacitanceField),            kLabel,        15,  425, 25,  20,  0,       kUnbound},
-    {"Edit",     StartTextOf(PlateCapacitanceField),        kTextResult,   45,  425, 90,  18,  0,       PlateCapacitanceField},
-    {"Static",   UnitOf(PlateCapacitanceField),             kLabel,        140, 425, 22,  20,  0,       kUnbound},
-    {"ComboBox", nullptr,                                   kDropDownList, 15,  350, 135, 20,  kListId, MaterialList},
-};
-constexpr int kControlCount = sizeof kControls / sizeof kControls[0];
-static_assert(kControlCount == 34, "four frames, nineteen labels, ten fields and the list");
+// An edit field's style says what the user can type. The energy and reactance results carry
+// ES_NUMBER as well, which a read-only field ignores: the window has always been made so.
+constexpr DWORD FieldStyle(int field) {
+    switch (kFieldTable[field].entry) {
+        case FieldEntry::DigitsOnly: return kDigitsInput;
+        case FieldEntry::AnyText: return kTextInput;
+        case FieldEntry::ReadOnly: return field == PlateCapacitanceField ? kTextResult : kDigitsResult;
+        case FieldEntry::ListChoice: return kDropDownList;
+    }
+    return 0;
+}
 
-// Each bound control's style lets the user do what the form's table says: type digits only, any
-// text, nothing (a result), or pick from the list.
-constexpr bool StyleFitsEntry(DWORD style, FieldEntry entry) {
-    switch (entry) {
-        case FieldEntry::DigitsOnly: return style == kDigitsInput;
-        case FieldEntry::AnyText: return style == kTextInput;
-        case FieldEntry::ReadOnly: return style == kDigitsResult || style == kTextResult;  // ES_NUMBER is moot there
-        case FieldEntry::ListChoice: return style == kDropDownList;
+constexpr ControlRow RowOf(const WindowControl& c) {
+    const char* className = "Static";  // labels and units
+    DWORD style = kLabel;
+    switch (c.kind) {
+        case ControlKind::OuterFrame: className = "Button"; style = kOuterFrame; break;
+        case ControlKind::InnerFrame: className = "Button"; style = kInnerFrame; break;
+        case ControlKind::Label:
+        case ControlKind::Unit: break;
+        case ControlKind::Field: className = "Edit"; style = FieldStyle(c.field); break;
+        case ControlKind::List: className = "ComboBox"; style = kDropDownList; break;
     }
-    return false;
+    const bool bound = c.kind == ControlKind::Field || c.kind == ControlKind::List;
+    return ControlRow{className, ControlText(c), style, c.rect.x, c.rect.y, c.rect.width, c.rect.height,
+                      c.kind == ControlKind::List ? kListId : 0, bound ? c.field : kUnbound};
 }
-constexpr bool ControlsFitFieldTable() {
-    int bound = 0;
-    for (const ControlRow& row : kControls) {
-        if (row.field == kUnbound) continue;
-        ++bound;
-        if (!StyleFitsEntry(row.style, kFieldTable[row.field].entry)) return false;
-    }
-    return bound == kFieldCount;
+
+struct ControlTable {
+    ControlRow rows[kWindowControlCount];
+};
+
+constexpr ControlTable MakeControlTable() {
+    ControlTable table{};
+    for (int i = 0; i < kWindowControlCount; ++i) table.rows[i] = RowOf(kWindowControls[i]);
+    return table;
 }
-static_assert(ControlsFitFieldTable(), "a bound control's style disagrees with its field's entry kind");
+
+// Made at compile time: the program holds one constant table, each column an argument of
+// CreateWindowExA.
+constexpr ControlTable kControlTable = MakeControlTable();
+constexpr const ControlRow (&kControls)[kWindowControlCount] = kControlTable.rows;
 
 RECT RectOf(const ControlRow& row) {
     return RECT{row.x, row.y, row.x + row.width, row.y + row.height};

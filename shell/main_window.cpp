@@ -4,19 +4,13 @@
 #include "paint.h"
 #include "varnitz/double_precision.h"
 #include "varnitz/form.h"
+#include "varnitz/window_layout.h"
 
 namespace varnitz {
 
 HINSTANCE gProgramInstance = nullptr;
 
 namespace {
-
-// The window's outer size; with classic frames it leaves a client area of about 424 by 455.
-constexpr int kOuterWidth = 430;
-constexpr int kOuterHeight = 480;
-// The layout reaches to x 420 and y 450 of the client area.
-constexpr int kLayoutWidth = 420;
-constexpr int kLayoutHeight = 450;
 
 ControlFieldAccess gControlAccess;
 FormController gForm(gControlAccess);
@@ -58,12 +52,13 @@ LRESULT OnCommand(WPARAM wParam, LPARAM lParam) {
 
 SIZE MainWindowSize() {
     // Thick frames (Windows 10 and later) would cut off the right and bottom of the layout at the
-    // fixed outer size; grow just enough there, and keep 430 by 480 wherever that already fits.
+    // fixed outer size; grow just enough there, and keep the outer size wherever that already fits
+    // (with classic frames 430 by 480 leaves a client area of about 424 by 455).
     RECT outer = {0, 0, kLayoutWidth, kLayoutHeight};
     AdjustWindowRectEx(&outer, kMainWindowStyle, FALSE, 0);
     const int width = outer.right - outer.left;
     const int height = outer.bottom - outer.top;
-    return SIZE{width > kOuterWidth ? width : kOuterWidth, height > kOuterHeight ? height : kOuterHeight};
+    return SIZE{width > kWindowWidth ? width : kWindowWidth, height > kWindowHeight ? height : kWindowHeight};
 }
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

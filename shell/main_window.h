@@ -6,7 +6,6 @@
 namespace varnitz {
 
 constexpr const char* kMainWindowClass = "Dorvel_main_window";
-constexpr const char* kMainWindowCaption = "Varnitz";
 // Caption, system menu, close and minimise boxes: no sizing border, no maximise box, created hidden.
 constexpr DWORD kMainWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 static_assert(kMainWindowStyle == 0x00CA0000, "");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "reference/documented_examples.h"
 #include "reference/exact_number_text.h"
 
 namespace {
@@ -38,56 +39,7 @@ std::string Hex(double x) {
 }
 
 void CheckScan() {
-    struct Case {
-        const char* text;
-        std::size_t consumed;
-        double value;
-    };
-    const Case cases[] = {
-        // text           consumed  value
-        {"3.3",           3, 3.3},
-        {" \t7x",         3, 7.0},
-        {"3,3",           1, 3.0},
-        {"1e3",           3, 1000.0},
-        {"1d3",           3, 1000.0},
-        {"1E+03",         5, 1000.0},
-        {"1D3",           3, 1000.0},
-        {"1.e2",          4, 100.0},
-        {".5e1",          4, 5.0},
-        {"1e-00005",      8, 0.00001},
-        {"-4.5",          4, -4.5},
-        {"+2",            2, 2.0},
-        {"5.",            2, 5.0},
-        {"007",           3, 7.0},
-        {"1.5.3",         3, 1.5},
-        {"12abc",         2, 12.0},
-        {"1 000",         1, 1.0},
-        {"1e",            1, 1.0},
-        {"1e+",           1, 1.0},
-        {"2e+x",          1, 2.0},
-        {"2e 5",          1, 2.0},
-        {"",              0, 0.0},
-        {"abc",           0, 0.0},
-        {".",             0, 0.0},
-        {"-.",            0, 0.0},
-        {"-",             0, 0.0},
-        {"- 5",           0, 0.0},
-        {"+-1",           0, 0.0},
-        {"0x10",          1, 0.0},
-        {"inf",           0, 0.0},
-        {"-0",            2, -0.0},
-        {"0e99",          4, 0.0},
-        {"-0.000",        6, -0.0},
-        {"1e400",         5, HUGE_VAL},
-        {"-1e400",        6, -HUGE_VAL},
-        {"1e-400",        6, 0.0},
-        {"-1e-400",       7, -0.0},
-        {"1e99999999999999999999", 22, HUGE_VAL},
-        {"7e22",          4, 69999999999999995805696.0},  // halfway: the smaller magnitude
-        {"1.#INF",        2, 1.0},
-        {"-1.#IND",       3, -1.0},
-    };
-    for (const Case& c : cases) {
+    for (const reference::ScanExample& c : reference::kScanExamples) {
         const reference::Reading reading = reference::ReadNumber(c.text, std::strlen(c.text));
         const double value = reference::NearestDouble(reading.value).value;
         if (reading.length != c.consumed || Bits(value) != Bits(c.value)) {
@@ -98,40 +50,11 @@ void CheckScan() {
 }
 
 void CheckSixDigitText() {
-    struct Case {
-        double x;
-        const char* text;
-    };
-    const Case cases[] = {
-        {0.0, "0"}, {-0.0, "-0"}, {0.5, "0.5"}, {0.1, "0.1"}, {2.0 / 3.0, "0.666667"},
-        {0.05, "5.e-002"}, {0.01, "1.e-002"}, {0.0099999, "9.9999e-003"}, {0.0001234, "1.234e-004"},
-        {1.0, "1"}, {7.986, "7.986"}, {98.37777, "98.3778"}, {965.0646, "965.065"}, {12345.65, "12345.7"},
-        {100000.0, "100000"}, {123456.7, "123457"}, {999999.4, "999999"}, {999999.5, "1000000"},
-        {999999.6, "1000000"}, {std::nextafter(1e6, 0.0), "1000000"}, {1e6, "1.e+006"},
-        {1234567.0, "1.23457e+006"}, {1650000.0, "1.65e+006"}, {9999995.0, "1.e+007"}, {99.99996, "100"},
-        {0.9999996, "1"}, {0.099999996, "1.e-001"}, {0.1234565, "0.123457"}, {1.234565, "1.23456"},
-        {1.000065, "1.00007"}, {0.2000005, "0.200001"}, {1e21, "1.e+021"}, {1e100, "1.e+100"},
-        {1e-100, "1.e-100"}, {8.854e-12, "8.854e-012"}, {DBL_TRUE_MIN, "4.94066e-324"},
-        {DBL_MAX, "1.79769e+308"}, {-4.5, "-4.5"}, {-0.05, "-5.e-002"}, {-123456.7, "-123457"},
-        {-1234567.0, "-1.23457e+006"}, {-1.23456789e-100, "-1.23457e-100"}, {98.37777777777777, "98.3778"},
-        {7.985999999999999, "7.986"}, {965.0646593321753, "965.065"}, {5e-7, "5.e-007"}, {50.0, "50"},
-        {2000.0, "2000"}, {2.4, "2.4"}, {159235.66878980893, "159236"},
-    };
-    for (const Case& c : cases) {
+    for (const reference::SixDigitExample& c : reference::kSixDigitExamples) {
         const std::string text = reference::FormatText(c.x);
         if (text != c.text) Fail(Hex(c.x) + " gives \"" + text + "\", not \"" + c.text + "\"");
     }
-    struct Special {
-        std::uint64_t bits;
-        const char* text;
-    };
-    const Special specials[] = {
-        {0x7FF0000000000000ull, "1.#INF"},  {0xFFF0000000000000ull, "-1.#INF"},
-        {0xFFF8000000000000ull, "-1.#IND"}, {0x7FF8000000000000ull, "1.#QNAN"},
-        {0xFFF8000000000001ull, "-1.#QNAN"}, {0x7FF0000000000001ull, "1.#SNAN"},
-        {0xFFF4000000000000ull, "-1.#SNAN"},
-    };
-    for (const Special& s : specials) {
+    for (const reference::SpecialExample& s : reference::kSpecialExamples) {
         if (reference::SpecialText(s.bits) != s.text) Fail(std::string("special ") + s.text);
     }
 }

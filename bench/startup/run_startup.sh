@@ -18,15 +18,7 @@ cmake --build "$build" -j "${JOBS:-2}" --target \
     Dorvel startup_floor_empty startup_floor_controls startup_dorvel_marked startup_driver
 
 . scripts/wine_session.sh
-driver_pid=
-cleanup() {
-    if [ -n "$driver_pid" ]; then
-        kill "$driver_pid" 2>/dev/null || true
-        wait "$driver_pid" 2>/dev/null || true
-    fi
-    wine_session_cleanup
-}
-trap cleanup EXIT
+trap wine_session_cleanup EXIT
 trap 'exit 130' INT TERM
 
 wine_session_prefix wow64
@@ -39,8 +31,8 @@ windows_path() { wine_session_winpath "$root/$1"; }
     "floor_controls=$(windows_path "$build/bench/startup/startup_floor_controls.exe")" \
     "floor_empty=$(windows_path "$build/bench/startup/startup_floor_empty.exe")" \
     "dorvel_marked=$(windows_path "$build/bench/startup/startup_dorvel_marked.exe")" &
-driver_pid=$!
+wine_session_child_pid=$!
 status=0
-wait "$driver_pid" || status=$?
-driver_pid=
+wait "$wine_session_child_pid" || status=$?
+wine_session_child_pid=
 exit "$status"

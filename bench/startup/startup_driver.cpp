@@ -19,9 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "main_window.h"
+#include "varnitz/window_layout.h"
+
 namespace {
 
-constexpr const char* kWindowClass = "Dorvel_main_window";
+using varnitz::kMainWindowClass;
+constexpr int kControls = varnitz::kWindowControlCount;
 constexpr const char* kMarksVariable = "VARNITZ_STARTUP_MARKS";  // read by the startup_* programs
 constexpr const char* kResults[] = {"98.3778", "7.986", "965.065"};  // what the start texts give
 constexpr DWORD kStartTimeoutMs = 60000;
@@ -35,11 +39,11 @@ struct ProgramKind {
     bool marked;    // writes its start-up marks
 };
 constexpr ProgramKind kKinds[] = {
-    // label            children results marked
-    {"dorvel",          34,      true,   false},
-    {"floor_controls",  34,      false,  true},
-    {"floor_empty",     0,       false,  true},
-    {"dorvel_marked",   34,      true,   true},
+    // label            children   results marked
+    {"dorvel",          kControls, true,  false},
+    {"floor_controls",  kControls, false, true},
+    {"floor_empty",     0,         false, true},
+    {"dorvel_marked",   kControls, true,  true},
 };
 
 // One start of a marked program: each mark's time since CreateProcess was called, in order.
@@ -53,7 +57,7 @@ struct Program {
     std::vector<MarkTimes> marks;  // one per counted start, for the marked programs
 };
 
-LARGE_INTEGER Frequency;
+LARGE_INTEGER gFrequency;
 
 double Now() {
     LARGE_INTEGER t;
@@ -61,7 +65,7 @@ double Now() {
     return static_cast<double>(t.QuadPart);
 }
 
-double Ms(double ticks) { return ticks * 1000.0 / static_cast<double>(Frequency.QuadPart); }
+double Ms(double ticks) { return ticks * 1000.0 / static_cast<double>(gFrequency.QuadPart); }
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -73,8 +77,8 @@ double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v
 double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
 HWND FindMainWindow(DWORD processId) {
-    for (HWND w = FindWindowExA(nullptr, nullptr, kWindowClass, nullptr); w;
-         w = FindWindowExA(nullptr, w, kWindowClass, nullptr)) {
+    for (HWND w = FindWindowExA(nullptr, nullptr, kMainWindowClass, nullptr); w;
+         w = FindWindowExA(nullptr, w, kMainWindowClass, nullptr)) {
         DWORD owner = 0;
         GetWindowThreadProcessId(w, &owner);
         if (owner == processId) return w;
@@ -258,7 +262,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: startup_driver <runs> <label>=<exe> ...\n");
         return 2;
     }
-    QueryPerformanceFrequency(&Frequency);
+    QueryPerformanceFrequency(&gFrequency);
     const int runs = std::atoi(argv[1]);
     std::vector<Program> programs;
     for (int i = 2; i < argc; ++i) {

@@ -5,20 +5,19 @@
 //   3  startup_dorvel_marked   Dorvel itself: the shell's window procedure
 // Each takes a time mark at every step of its start-up (a dozen counter reads, microseconds in all)
 // and writes them to a file when it ends, so that the phases of the three can be set side by side.
-// They start through the shell's own entry and flags; WinMain follows shell/main.cpp step for step:
-// keep the two alike, or the floors stop being floors.
+// They start through the shell's own entry, flags and start-up (RunProgram), with their own window
+// procedure and a mark after each step, so that the floors run every step Dorvel runs.
 #include <windows.h>
-#include <commctrl.h>
 
 #include "controls.h"
 #include "main_window.h"
+#include "program.h"
 
 namespace {
 
 constexpr bool kControls = STARTUP_PROGRAM >= 2;
 constexpr bool kDorvel = STARTUP_PROGRAM == 3;
 
-constexpr int kProgramIconId = 1;
 // Where the marks go: the driver names the file; without it they are dropped.
 constexpr const char* kMarksVariable = "VARNITZ_STARTUP_MARKS";
 
@@ -28,14 +27,21 @@ struct Mark {
     LARGE_INTEGER at;
 };
 constexpr int kMaxMarks = 16;
-Mark Marks[kMaxMarks];
-int MarkCount = 0;
+Mark gMarks[kMaxMarks];
+int gMarkCount = 0;
 
 void MarkTime(const char* name) {
-    if (MarkCount == kMaxMarks) return;
-    Marks[MarkCount].name = name;
-    QueryPerformanceCounter(&Marks[MarkCount].at);
-    ++MarkCount;
+    if (gMarkCount == kMaxMarks) return;
+    gMarks[gMarkCount].name = name;
+    QueryPerformanceCounter(&gMarks[gMarkCount].at);
+    ++gMarkCount;
+}
+
+// The names the driver reports the shell's start-up steps by, in StartupStep's order.
+constexpr const char* kStepNames[] = {"class registered", "common controls", "window created", "shown", "updated"};
+
+void MarkStep(varnitz::StartupStep step) {
+    MarkTime(kStepNames[static_cast<int>(step)]);
 }
 
 // "<ticks> <name>\n", by hand: Dorvel starts without the C runtime's start-up, so its stdio is
@@ -67,8 +73,8 @@ void WriteMarks() {
     char line[kLineSize];
     DWORD written = 0;
     WriteFile(file, line, static_cast<DWORD>(FormatLine(line, frequency.QuadPart, "frequency")), &written, nullptr);
-    for (int i = 0; i < MarkCount; ++i) {
-        WriteFile(file, line, static_cast<DWORD>(FormatLine(line, Marks[i].at.QuadPart, Marks[i].name)), &written,
+    for (int i = 0; i < gMarkCount; ++i) {
+        WriteFile(file, line, static_cast<DWORD>(FormatLine(line, gMarks[i].at.QuadPart, gMarks[i].name)), &written,
                   nullptr);
     }
     CloseHandle(file);
@@ -130,41 +136,7 @@ LRESULT CALLBACK MarkedProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     MarkTime("WinMain");
-    varnitz::gProgramInstance = instance;
-
-    WNDCLASSEXA windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.style = CS_DBLCLKS;
-    windowClass.lpfnWndProc = MarkedProc;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(kProgramIconId));
-    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = varnitz::kMainWindowClass;
-    windowClass.hIconSm = LoadIconA(instance, MAKEINTRESOURCEA(kProgramIconId));
-    if (!RegisterClassExA(&windowClass)) return 0;
-    MarkTime("class registered");
-
-    InitCommonControls();
-    MarkTime("common controls");
-
-    const SIZE size = varnitz::MainWindowSize();
-    HWND window = CreateWindowExA(0, varnitz::kMainWindowClass, varnitz::kMainWindowCaption,
-                                  varnitz::kMainWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, size.cx, size.cy,
-                                  nullptr, nullptr, instance, nullptr);
-    if (!window) return 0;
-    MarkTime("window created");
-
-    ShowWindow(window, showCommand);
-    MarkTime("shown");
-    UpdateWindow(window);
-    MarkTime("updated");
-
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
+    const int exitCode = varnitz::RunProgram(instance, showCommand, varnitz::ProgramHooks{MarkedProc, MarkStep});
     WriteMarks();
-    return static_cast<int>(message.wParam);
+    return exitCode;
 }

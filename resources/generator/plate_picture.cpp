@@ -3,12 +3,14 @@
 // thickness d.
 #include "canvas.h"
 #include "images.h"
+#include "varnitz/program_resources.h"
 
 namespace varnitz::resgen {
 namespace {
 
-constexpr int kWidth = 240;
-constexpr int kHeight = 250;
+constexpr int kWidth = VARNITZ_PLATE_PICTURE_WIDTH;  // the shell paints it at its own size
+constexpr int kHeight = VARNITZ_PLATE_PICTURE_HEIGHT;
+static_assert(kWidth * 3 % 4 == 0, "rows are stored without padding");
 constexpr int kRowBytes = kWidth * 3;  // already a multiple of 4
 constexpr int kTrailingZeros = 2;      // counted by biSizeImage, after the last row
 constexpr std::int32_t kPixelsPerMetre = 2834;  // 72 dots per inch

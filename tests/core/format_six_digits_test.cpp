@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "digit_form.h"
+#include "reference/documented_examples.h"
 #include "reference/exact_number_text.h"
 #include "varnitz/number_text.h"
 
@@ -33,96 +34,80 @@ std::string Format(double x) {
     return std::string(buffer, static_cast<std::size_t>(length));
 }
 
-struct FormatCase {
+// The documented texts (reference/documented_examples.h).
+TEST(FormatSixDigitsTable, DocumentedExamples) {
+    for (const reference::SixDigitExample& e : reference::kSixDigitExamples) {
+        EXPECT_EQ(Format(e.x), e.text) << std::hexfloat << e.x;
+    }
+}
+
+struct FormCase {
     const char* name;
     double x;
     const char* digits;
     int point;
-    const char* text;
 };
 
-// The 17-digit form (digits and point) and the text, for the values a reader checks first: the
-// examples of number_text.h, each side of every rounding and form boundary, the range ends.
-TEST(FormatSixDigitsTable, FormsAndTexts) {
+// The 17-digit form (digits and point) that the text is made from, for the documented examples.
+TEST(FormatSixDigitsTable, SeventeenDigitForms) {
     const double belowMillion = std::nextafter(1e6, 0.0);
-    const std::vector<FormatCase> cases = {
-        {"0", 0.0, "0", 0, "0"},
-        {"-0", -0.0, "0", 0, "-0"},
-        {"0.5", 0.5, "5", 0, "0.5"},
-        {"0.1", 0.1, "10000000000000001", 0, "0.1"},
-        {"2/3", 2.0 / 3.0, "66666666666666663", 0, "0.666667"},
-        {"0.05", 0.05, "50000000000000003", -1, "5.e-002"},
-        {"0.01", 0.01, "1", -1, "1.e-002"},
-        {"0.0099999", 0.0099999, "99999000000000008", -2, "9.9999e-003"},
-        {"0.0001234", 0.0001234, "12339999999999999", -3, "1.234e-004"},
-        {"1", 1.0, "1", 1, "1"},
-        {"7.986", 7.986, "79859999999999998", 1, "7.986"},
-        {"98.37777", 98.37777, "98377769999999998", 2, "98.3778"},
-        {"965.0646", 965.0646, "96506460000000004", 3, "965.065"},
-        {"12345.65", 12345.65, "1234565", 5, "12345.7"},
-        {"100000", 100000.0, "1", 6, "100000"},
-        {"123456.7", 123456.7, "1234567", 6, "123457"},
-        {"999999.4", 999999.4, "99999940000000002", 6, "999999"},
-        {"999999.5", 999999.5, "9999995", 6, "1000000"},
-        {"999999.6", 999999.6, "99999959999999998", 6, "1000000"},
-        {"largest below 10^6", belowMillion, "99999999999999988", 6, "1000000"},
-        {"10^6", 1e6, "1", 7, "1.e+006"},
-        {"1234567", 1234567.0, "1234567", 7, "1.23457e+006"},
-        {"1650000", 1650000.0, "165", 7, "1.65e+006"},
-        {"9999995", 9999995.0, "9999995", 7, "1.e+007"},
-        {"99.99996", 99.99996, "99999960000000002", 2, "100"},
-        {"0.9999996", 0.9999996, "99999959999999999", 0, "1"},
-        {"0.099999996", 0.099999996, "99999995999999994", -1, "1.e-001"},
-        {"0.1234565", 0.1234565, "1234565", 0, "0.123457"},
-        {"1.234565", 1.234565, "12345649999999999", 1, "1.23456"},
-        {"1.000065", 1.000065, "1000065", 1, "1.00007"},
-        {"0.2000005", 0.2000005, "2000005", 0, "0.200001"},
-        {"10^21", 1e21, "1", 22, "1.e+021"},
-        {"10^100", 1e100, "1", 101, "1.e+100"},
-        {"10^-100", 1e-100, "1", -99, "1.e-100"},
-        {"8.854e-12", 8.854e-12, "88539999999999992", -11, "8.854e-012"},
-        {"2^-1074", std::numeric_limits<double>::denorm_min(), "49406564584124654", -323, "4.94066e-324"},
-        {"DBL_MAX", DBL_MAX, "17976931348623157", 309, "1.79769e+308"},
-        {"-4.5", -4.5, "45", 1, "-4.5"},
-        {"-0.05", -0.05, "50000000000000003", -1, "-5.e-002"},
-        {"-123456.7", -123456.7, "1234567", 6, "-123457"},
-        {"-1234567", -1234567.0, "1234567", 7, "-1.23457e+006"},
-        {"-1.23456789e-100", -1.23456789e-100, "12345678900000001", -99, "-1.23457e-100"},
+    const std::vector<FormCase> cases = {
+        {"0", 0.0, "0", 0},
+        {"-0", -0.0, "0", 0},
+        {"0.5", 0.5, "5", 0},
+        {"0.1", 0.1, "10000000000000001", 0},
+        {"2/3", 2.0 / 3.0, "66666666666666663", 0},
+        {"0.05", 0.05, "50000000000000003", -1},
+        {"0.01", 0.01, "1", -1},
+        {"0.0099999", 0.0099999, "99999000000000008", -2},
+        {"0.0001234", 0.0001234, "12339999999999999", -3},
+        {"1", 1.0, "1", 1},
+        {"7.986", 7.986, "79859999999999998", 1},
+        {"98.37777", 98.37777, "98377769999999998", 2},
+        {"965.0646", 965.0646, "96506460000000004", 3},
+        {"12345.65", 12345.65, "1234565", 5},
+        {"100000", 100000.0, "1", 6},
+        {"123456.7", 123456.7, "1234567", 6},
+        {"999999.4", 999999.4, "99999940000000002", 6},
+        {"999999.5", 999999.5, "9999995", 6},
+        {"999999.6", 999999.6, "99999959999999998", 6},
+        {"largest below 10^6", belowMillion, "99999999999999988", 6},
+        {"10^6", 1e6, "1", 7},
+        {"1234567", 1234567.0, "1234567", 7},
+        {"1650000", 1650000.0, "165", 7},
+        {"9999995", 9999995.0, "9999995", 7},
+        {"99.99996", 99.99996, "99999960000000002", 2},
+        {"0.9999996", 0.9999996, "99999959999999999", 0},
+        {"0.099999996", 0.099999996, "99999995999999994", -1},
+        {"0.1234565", 0.1234565, "1234565", 0},
+        {"1.234565", 1.234565, "12345649999999999", 1},
+        {"1.000065", 1.000065, "1000065", 1},
+        {"0.2000005", 0.2000005, "2000005", 0},
+        {"10^21", 1e21, "1", 22},
+        {"10^100", 1e100, "1", 101},
+        {"10^-100", 1e-100, "1", -99},
+        {"8.854e-12", 8.854e-12, "88539999999999992", -11},
+        {"2^-1074", std::numeric_limits<double>::denorm_min(), "49406564584124654", -323},
+        {"DBL_MAX", DBL_MAX, "17976931348623157", 309},
+        {"-4.5", -4.5, "45", 1},
+        {"-0.05", -0.05, "50000000000000003", -1},
+        {"-123456.7", -123456.7, "1234567", 6},
+        {"-1234567", -1234567.0, "1234567", 7},
+        {"-1.23456789e-100", -1.23456789e-100, "12345678900000001", -99},
     };
-    for (const FormatCase& c : cases) {
+    for (const FormCase& c : cases) {
         const SeventeenDigitForm form = MakeSeventeenDigitForm(c.x);
         EXPECT_STREQ(form.digits, c.digits) << c.name;
         EXPECT_EQ(form.length, static_cast<int>(std::strlen(c.digits))) << c.name;
         EXPECT_EQ(form.point, c.point) << c.name;
         EXPECT_EQ(form.negative, std::signbit(c.x)) << c.name;
         EXPECT_EQ(reference::CheckSeventeenDigitForm(c.x, AsReferenceForm(form)), "") << c.name;
-        EXPECT_EQ(Format(c.x), c.text) << c.name;
     }
 }
 
 // The special texts, told apart by the bit pattern alone.
 TEST(FormatSixDigitsTable, InfinitiesAndNans) {
-    struct Special {
-        std::uint64_t bits;
-        const char* text;
-    };
-    const std::vector<Special> cases = {
-        {0x7FF0000000000000u, "1.#INF"},
-        {0xFFF0000000000000u, "-1.#INF"},
-        {0xFFF8000000000000u, "-1.#IND"},   // the x86 default NaN: sign, only the quiet bit
-        {0x7FF8000000000000u, "1.#QNAN"},   // sign clear, only the quiet bit
-        {0xFFF8000000000001u, "-1.#QNAN"},
-        {0x7FF8000000000001u, "1.#QNAN"},
-        {0xFFFC000000000000u, "-1.#QNAN"},
-        {0x7FFFFFFFFFFFFFFFu, "1.#QNAN"},
-        {0xFFFFFFFFFFFFFFFFu, "-1.#QNAN"},
-        {0x7FF0000000000001u, "1.#SNAN"},   // quiet bit clear
-        {0xFFF0000000000001u, "-1.#SNAN"},
-        {0x7FF4000000000000u, "1.#SNAN"},
-        {0x7FF7FFFFFFFFFFFFu, "1.#SNAN"},
-        {0xFFF7FFFFFFFFFFFFu, "-1.#SNAN"},
-    };
-    for (const Special& c : cases) {
+    for (const reference::SpecialExample& c : reference::kSpecialExamples) {
 #if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 2
         // On the x87 GCC passes a double argument through a register, which quiets a signalling
         // NaN on its way into FormatSixDigits. The program's arithmetic never makes one; the bit
@@ -218,14 +203,21 @@ TEST(FormatSixDigitsTable, MaterialTableRoundTrip) {
 // Such doubles exist only between about 10^14 and 2^51 (x = m / 4 or m / 8), and the digit before
 // the final 5 is always 2 or 7, so the choice never reaches the six-digit text.
 TEST(SeventeenDigitForm, HalfwayTakesTheSmallerNeighbour) {
-    const std::vector<FormatCase> cases = {
+    struct HalfwayCase {
+        const char* name;
+        double x;
+        const char* digits;
+        int point;
+        const char* text;
+    };
+    const std::vector<HalfwayCase> cases = {
         {"10^15 + 1/4", 1000000000000000.25, "10000000000000002", 16, "1.e+015"},
         {"10^15 + 3/4", 1000000000000000.75, "10000000000000007", 16, "1.e+015"},
         {"1268004014894833.25", 1268004014894833.25, "12680040148948332", 16, "1.268e+015"},
         {"695714508801671.625", 695714508801671.625, "69571450880167162", 15, "6.95715e+014"},
         {"-695714508801671.625", -695714508801671.625, "69571450880167162", 15, "-6.95715e+014"},
     };
-    for (const FormatCase& c : cases) {
+    for (const HalfwayCase& c : cases) {
         const SeventeenDigitForm form = MakeSeventeenDigitForm(c.x);
         bool halfway = false;
         EXPECT_EQ(reference::CheckSeventeenDigitForm(c.x, AsReferenceForm(form), &halfway), "") << c.name;

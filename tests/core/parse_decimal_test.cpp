@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "reference/documented_examples.h"
 #include "reference/exact_number_text.h"
 #include "varnitz/number_text.h"
 
@@ -53,47 +54,9 @@ void ExpectParse(const ParseCase& c) {
     }
 }
 
-// The edge-case table, with the characters each text's number takes.
-TEST(ParseDecimalTable, EdgeCases) {
-    const std::vector<ParseCase> cases = {
-        {"3.3", 3.3, 3},
-        {" 3.3", 3.3, 4},
-        {"\t7", 7.0, 2},
-        {"3,3", 3.0, 1},
-        {"1e3", 1000.0, 3},
-        {"1d3", 1000.0, 3},
-        {"1E+03", 1000.0, 5},
-        {"1D3", 1000.0, 3},
-        {"1.e2", 100.0, 4},
-        {".5e1", 5.0, 4},
-        {"1e-00005", 0.00001, 8},
-        {"-4.5", -4.5, 4},
-        {"+2", 2.0, 2},
-        {".5", 0.5, 2},
-        {"5.", 5.0, 2},
-        {"007", 7.0, 3},
-        {"1.5.3", 1.5, 3},
-        {"12abc", 12.0, 2},
-        {"1 000", 1.0, 1},
-        {"1e", 1.0, 1},
-        {"2e+x", 2.0, 1},
-        {"", 0.0, 0},
-        {"abc", 0.0, 0},
-        {".", 0.0, 0},
-        {"-", 0.0, 0},
-        {"- 5", 0.0, 0},
-        {"+-1", 0.0, 0},
-        {"0x10", 0.0, 1},
-        {"inf", 0.0, 0},
-        {"nan", 0.0, 0},
-        {"-0", -0.0, 2},
-        {"1e400", kInf, 5},
-        {"-1e400", -kInf, 6},
-        {"1e-400", 0.0, 6},
-        {"-1e-400", -0.0, 7},
-        {"7e22", 69999999999999995805696.0, 4},  // 7 * 10^22 - 2^22: halfway, the smaller magnitude
-    };
-    for (const ParseCase& c : cases) ExpectParse(c);
+// The documented examples, with the characters each text's number takes.
+TEST(ParseDecimalTable, DocumentedExamples) {
+    for (const reference::ScanExample& e : reference::kScanExamples) ExpectParse({e.text, e.value, e.consumed});
 }
 
 // More of the grammar: what ends a number, and what is not one.

@@ -9,25 +9,29 @@
 #include <vector>
 
 #include "probe_log.h"
+#include "varnitz/form.h"
 
 namespace e2e {
 
-// The form's fields, in the program's own numbering.
-enum Field : int {
-    Voltage,
-    Capacitance,
-    Frequency,
-    Energy,
-    Reactance,
-    SideA,
-    SideB,
-    Thickness,
-    Permittivity,
-    PlateCapacitance,
-    Material,
-    kFieldCount
-};
+// The form's fields are the program's own FieldId, under shorter names.
+using Field = varnitz::FieldId;
+constexpr Field Voltage = varnitz::VoltageField;
+constexpr Field Capacitance = varnitz::CapacitanceField;
+constexpr Field Frequency = varnitz::FrequencyField;
+constexpr Field Energy = varnitz::EnergyField;
+constexpr Field Reactance = varnitz::ReactanceField;
+constexpr Field SideA = varnitz::SideAField;
+constexpr Field SideB = varnitz::SideBField;
+constexpr Field Thickness = varnitz::ThicknessField;
+constexpr Field Permittivity = varnitz::PermittivityField;
+constexpr Field PlateCapacitance = varnitz::PlateCapacitanceField;
+constexpr Field Material = varnitz::MaterialList;
+constexpr int kFieldCount = varnitz::kFieldCount;
 constexpr int kNoField = -1;
+
+// What the tests check the program against, written from its description (expected.cpp): the
+// controls, the list, the window's size and style, the picture's place. Everything else the tests
+// need of the program (its field numbering, class name, resource identifiers, version) is its own.
 
 struct ControlRow {
     const char* className;
@@ -53,6 +57,11 @@ struct MaterialResult {
 extern const MaterialResult kMaterialResults[kMaterialCount];
 
 const char* FieldName(int field);
+
+// The main window: its outer size, fixed, and the style it is created with.
+constexpr int kWindowWidth = 430;
+constexpr int kWindowHeight = 480;
+constexpr DWORD kWindowStyle = 0x00CA0000;  // caption, system menu, minimise box; hidden
 
 // Every message to the program waits at most this long: a hung program fails the test, not the run.
 constexpr UINT kMessageTimeoutMs = 5000;
@@ -180,7 +189,7 @@ bool SaveBitmap(const Capture& capture, const std::string& path);
 // A 24-bit bitmap file, as SaveBitmap writes it and as the program's picture is kept in the sources.
 bool ReadBitmap(const std::string& path, Capture* image, std::string* error);
 
-// Where the program paints its picture, in client coordinates, at its own size.
+// Where the program paints its picture, in client coordinates, at its own size (expected.cpp).
 constexpr int kPictureX = 175;
 constexpr int kPictureY = 190;
 constexpr int kPictureWidth = 240;

@@ -87,14 +87,14 @@ TEST_F(Layout, MainWindowHasFixedSizeCaptionAndNoMaximiseBox) {
     const DWORD style = static_cast<DWORD>(GetWindowLongA(app.main, GWL_STYLE));
     // Of the style given at creation, 0x00CA0000, all is kept; the system adds WS_VISIBLE by
     // showing the window and WS_CLIPSIBLINGS, which every top-level window has.
-    EXPECT_EQ(style, 0x00CA0000u | WS_VISIBLE | WS_CLIPSIBLINGS) << std::hex << "style 0x" << style;
+    EXPECT_EQ(style, kWindowStyle | WS_VISIBLE | WS_CLIPSIBLINGS) << std::hex << "style 0x" << style;
     EXPECT_EQ(style & (WS_MAXIMIZEBOX | WS_THICKFRAME | WS_CLIPCHILDREN), 0u);
     EXPECT_EQ(GetClassLongA(app.main, GCL_STYLE), static_cast<DWORD>(CS_DBLCLKS));
     RECT outer{}, client{};
     GetWindowRect(app.main, &outer);
     GetClientRect(app.main, &client);
-    EXPECT_EQ(outer.right - outer.left, 430);
-    EXPECT_EQ(outer.bottom - outer.top, 480);
+    EXPECT_EQ(outer.right - outer.left, kWindowWidth);
+    EXPECT_EQ(outer.bottom - outer.top, kWindowHeight);
     EXPECT_EQ(client.right, kWineClientWidth);
     EXPECT_EQ(client.bottom, kWineClientHeight);
 }
@@ -126,12 +126,12 @@ TEST_F(ProbedLayout, WindowsAreCreatedWithTheTableArguments) {
     const ProbeEvent& main = created[0];
     EXPECT_TEXT(main.className, kMainWindowClass);
     EXPECT_TEXT(main.text, "Varnitz");
-    EXPECT_EQ(main.style, 0x00CA0000u) << "created hidden, without maximise box or sizing border";
+    EXPECT_EQ(main.style, kWindowStyle) << "created hidden, without maximise box or sizing border";
     EXPECT_EQ(main.exStyle & ~WS_EX_WINDOWEDGE, 0u) << "the system adds WS_EX_WINDOWEDGE to a captioned window";
     EXPECT_EQ(main.parent, 0u);
     EXPECT_EQ(main.id, 0);
-    EXPECT_EQ(main.width, 430);
-    EXPECT_EQ(main.height, 480);
+    EXPECT_EQ(main.width, kWindowWidth);
+    EXPECT_EQ(main.height, kWindowHeight);
     EXPECT_EQ(main.hwnd, reinterpret_cast<UINT64>(app.main));
 
     std::vector<ProbeEvent> children;

@@ -13,19 +13,19 @@ namespace {
 using e2e::ProbeEvent;
 using e2e::ProbeLog;
 
-ProbeLog* g_log;
-bool g_shown;
-bool g_painted;
+ProbeLog* gLog;
+bool gShown;
+bool gPainted;
 
 ProbeLog* Log() {
-    if (g_log) return g_log;
+    if (gLog) return gLog;
     char name[128];
     DWORD n = GetEnvironmentVariableA(e2e::kProbeEnvironmentName, name, sizeof name);
     if (n == 0 || n >= sizeof name) return nullptr;
     HANDLE mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, name);
     if (!mapping) return nullptr;
-    g_log = static_cast<ProbeLog*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(ProbeLog)));
-    return g_log;
+    gLog = static_cast<ProbeLog*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(ProbeLog)));
+    return gLog;
 }
 
 void CopyText(char* to, int size, const char* from) {
@@ -67,7 +67,7 @@ ProbeEvent* Begin(int kind, HWND main) {
 
 // Published only now: the driver reads no record beyond the count.
 void Commit() {
-    InterlockedIncrement(&g_log->count);
+    InterlockedIncrement(&gLog->count);
 }
 
 void RecordWindowText(int kind, HWND main, HWND hwnd) {
@@ -150,37 +150,37 @@ void CountObjects(e2e::ProbeObjects* counts) {
 
 // Objects of each counted kind, made and freed on the driver's request to show that the counts see them.
 constexpr int kMaxMade = 64;
-HGDIOBJ g_madeBrushes[kMaxMade];
-HGDIOBJ g_madeBitmaps[kMaxMade];
-HDC g_madeDcs[kMaxMade];
-HWND g_madeWindows[kMaxMade];
-HMENU g_madeMenus[kMaxMade];
-HICON g_madeIcons[kMaxMade];
-int g_made;
+HGDIOBJ gMadeBrushes[kMaxMade];
+HGDIOBJ gMadeBitmaps[kMaxMade];
+HDC gMadeDcs[kMaxMade];
+HWND gMadeWindows[kMaxMade];
+HMENU gMadeMenus[kMaxMade];
+HICON gMadeIcons[kMaxMade];
+int gMade;
 
 void MakeObjects(int n) {
-    if (n > kMaxMade - g_made) n = kMaxMade - g_made;
-    for (int i = g_made; i < g_made + n; ++i) {
-        g_madeBrushes[i] = CreateSolidBrush(RGB(i, 0, 0));
-        g_madeBitmaps[i] = CreateBitmap(4, 4, 1, 32, nullptr);
-        g_madeDcs[i] = CreateCompatibleDC(nullptr);
-        g_madeWindows[i] = CreateWindowExA(0, "Static", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-        g_madeMenus[i] = CreatePopupMenu();
-        g_madeIcons[i] = CopyIcon(LoadIconA(nullptr, IDI_APPLICATION));
+    if (n > kMaxMade - gMade) n = kMaxMade - gMade;
+    for (int i = gMade; i < gMade + n; ++i) {
+        gMadeBrushes[i] = CreateSolidBrush(RGB(i, 0, 0));
+        gMadeBitmaps[i] = CreateBitmap(4, 4, 1, 32, nullptr);
+        gMadeDcs[i] = CreateCompatibleDC(nullptr);
+        gMadeWindows[i] = CreateWindowExA(0, "Static", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        gMadeMenus[i] = CreatePopupMenu();
+        gMadeIcons[i] = CopyIcon(LoadIconA(nullptr, IDI_APPLICATION));
     }
-    g_made += n;
+    gMade += n;
 }
 
 void FreeObjects() {
-    for (int i = 0; i < g_made; ++i) {
-        DeleteObject(g_madeBrushes[i]);
-        DeleteObject(g_madeBitmaps[i]);
-        DeleteDC(g_madeDcs[i]);
-        DestroyWindow(g_madeWindows[i]);
-        DestroyMenu(g_madeMenus[i]);
-        DestroyIcon(g_madeIcons[i]);
+    for (int i = 0; i < gMade; ++i) {
+        DeleteObject(gMadeBrushes[i]);
+        DeleteObject(gMadeBitmaps[i]);
+        DeleteDC(gMadeDcs[i]);
+        DestroyWindow(gMadeWindows[i]);
+        DestroyMenu(gMadeMenus[i]);
+        DestroyIcon(gMadeIcons[i]);
     }
-    g_made = 0;
+    gMade = 0;
 }
 
 void AnswerQuery(WPARAM query, LPARAM lParam) {
@@ -208,12 +208,12 @@ void OnMainWindowMessage(HWND main, UINT message, WPARAM wParam, LPARAM lParam) 
     }
     if (message == query) {
         AnswerQuery(wParam, lParam);
-    } else if (message == WM_SHOWWINDOW && wParam && !g_shown) {
-        g_shown = true;
+    } else if (message == WM_SHOWWINDOW && wParam && !gShown) {
+        gShown = true;
         RecordClass(main);
         RecordChildTexts(e2e::ProbeShownText, main);
-    } else if (message == WM_PAINT && !g_painted) {
-        g_painted = true;
+    } else if (message == WM_PAINT && !gPainted) {
+        gPainted = true;
         RecordChildTexts(e2e::ProbePaintedText, main);
     } else if (message == WM_EXITMENULOOP) {
         RecordSystemMenu(main);

@@ -5,11 +5,13 @@
 
 #include <windows.h>
 
+#include "main_window.h"
+
 namespace e2e {
 
 constexpr char kProbeEnvironmentName[] = "VARNITZ_E2E_PROBE";
 constexpr char kProbeDllName[] = "varnitz_e2e_probe.dll";
-constexpr char kMainWindowClass[] = "Dorvel_main_window";
+using varnitz::kMainWindowClass;
 
 enum ProbeKind : int {
     ProbeCreate,      // HCBT_CREATEWND: the window's creation arguments, in creation order

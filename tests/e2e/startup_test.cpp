@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "varnitz/program_resources.h"
 
 namespace e2e {
 namespace {
@@ -90,8 +91,8 @@ TEST_F(ProbedStart, ResultsAreFilledBeforeTheWindowIsShownOrPainted) {
 TEST_F(Start, ScreenshotShowsThePictureInsideTheLowerFrame) {
     Sync(app);
     const Capture shot = CaptureWindow(app.main);
-    ASSERT_EQ(shot.width, 430);
-    ASSERT_EQ(shot.height, 480);
+    ASSERT_EQ(shot.width, kWindowWidth);
+    ASSERT_EQ(shot.height, kWindowHeight);
     const std::string path = ArtifactDirectory() + "\\window.bmp";
     EXPECT_TRUE(SaveBitmap(shot, path)) << path;
 
@@ -152,8 +153,8 @@ TEST_F(Start, MinimiseAndRestoreRepaintThePictureAndKeepTheTexts) {
     ASSERT_FALSE(IsIconic(app.main));
     RECT restored{};
     GetWindowRect(app.main, &restored);
-    EXPECT_EQ(restored.right - restored.left, 430);
-    EXPECT_EQ(restored.bottom - restored.top, 480);
+    EXPECT_EQ(restored.right - restored.left, kWindowWidth);
+    EXPECT_EQ(restored.bottom - restored.top, kWindowHeight);
     EXPECT_TEXT(Text(app, Capacitance), "3.33");
     EXPECT_TEXT(Text(app, Energy), energy);
     ExpectPictureComesBack(app);
@@ -197,9 +198,11 @@ TEST(Resources, VersionRecord) {
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
     EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x10001u) << "file version 1.1.0.0";
+    // The version the build is made with (program_resources.h, from CMake's project version).
+    constexpr DWORD kVersion = VARNITZ_VERSION_MAJOR << 16 | VARNITZ_VERSION_MINOR;
+    EXPECT_EQ(fixed->dwFileVersionMS, kVersion) << "file version " << VARNITZ_VERSION_TEXT << ".0.0";
     EXPECT_EQ(fixed->dwFileVersionLS, 0u);
-    EXPECT_EQ(fixed->dwProductVersionMS, 0x10001u);
+    EXPECT_EQ(fixed->dwProductVersionMS, kVersion);
     EXPECT_EQ(fixed->dwProductVersionLS, 0u);
     EXPECT_EQ(fixed->dwFileFlagsMask, 0x17u);
     EXPECT_EQ(fixed->dwFileFlags, 0u);
@@ -222,7 +225,7 @@ TEST(Resources, VersionRecord) {
         {"FileDescription",    nullptr},
         {"OriginalFilename",   "Dorvel.exe"},
         {"ProductName",        "Varnitz"},
-        {"ProductVersion",     "1.1"},
+        {"ProductVersion",     VARNITZ_VERSION_TEXT},
     };
     for (const Entry& entry : kEntries) {
         SCOPED_TRACE(entry.key);

@@ -131,8 +131,8 @@ TEST_F(FixedSize, NoUserActionMaximisesOrResizesTheWindow) {
     }
     RECT after{};
     GetWindowRect(app.main, &after);
-    EXPECT_EQ(after.right - after.left, 430);
-    EXPECT_EQ(after.bottom - after.top, 480);
+    EXPECT_EQ(after.right - after.left, kWindowWidth);
+    EXPECT_EQ(after.bottom - after.top, kWindowHeight);
 }
 
 struct ShowCase {
@@ -220,7 +220,7 @@ TEST_F(ThickFrame, WindowGrowsJustEnoughForTheLayout) {
     RECT outer{}, client{};
     GetWindowRect(app.main, &outer);
     GetClientRect(app.main, &client);
-    EXPECT_EQ(outer.right - outer.left, 430) << "wide enough already";
+    EXPECT_EQ(outer.right - outer.left, kWindowWidth) << "wide enough already";
     EXPECT_EQ(outer.bottom - outer.top, 497);
     EXPECT_EQ(client.right, 424);
     EXPECT_EQ(client.bottom, 450) << "the layout reaches to row 450";

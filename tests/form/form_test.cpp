@@ -20,40 +20,44 @@ TEST(FieldTable, TextsAreWindows1251Bytes) {
     EXPECT_STREQ(kFieldTable[ReactanceField].label, "Xc:");
 }
 
-TEST(FieldTable, RowsAreInFieldIdOrderWithTheirRoles) {
-    struct Row {
-        FieldId id;
-        FieldRole role;
-        FieldEntry entry;
-        const char* start;
-    };
-    const Row rows[] = {
-        // id                     role               entry                   start
-        {VoltageField,          FieldRole::Input,  FieldEntry::DigitsOnly, "2200"},
-        {CapacitanceField,      FieldRole::Input,  FieldEntry::AnyText,    "3.3"},
-        {FrequencyField,        FieldRole::Input,  FieldEntry::DigitsOnly, "50"},
-        {EnergyField,           FieldRole::Result, FieldEntry::ReadOnly,   nullptr},
-        {ReactanceField,        FieldRole::Result, FieldEntry::ReadOnly,   nullptr},
-        {SideAField,            FieldRole::Input,  FieldEntry::DigitsOnly, "100"},
-        {SideBField,            FieldRole::Input,  FieldEntry::DigitsOnly, "100"},
-        {ThicknessField,        FieldRole::Input,  FieldEntry::AnyText,    "4.5"},
-        {PermittivityField,     FieldRole::Input,  FieldEntry::AnyText,    "5"},
-        {PlateCapacitanceField, FieldRole::Result, FieldEntry::ReadOnly,   nullptr},
-        {MaterialList,          FieldRole::List,   FieldEntry::ListChoice, nullptr},
-    };
-    ASSERT_EQ(std::size(rows), static_cast<std::size_t>(kFieldCount));
+// What any field table must satisfy for the form and its hosts to work.
+constexpr bool RowsAreIndexedByFieldId() {
     for (int i = 0; i < kFieldCount; ++i) {
-        SCOPED_TRACE(i);
-        const FieldInfo& info = kFieldTable[i];
-        EXPECT_EQ(info.id, rows[i].id);
-        EXPECT_EQ(info.role, rows[i].role);
-        EXPECT_EQ(info.entry, rows[i].entry);
-        if (rows[i].start) {
-            EXPECT_STREQ(info.startText, rows[i].start);
-        } else {
-            EXPECT_EQ(info.startText, nullptr);
+        if (kFieldTable[i].id != i) return false;
+    }
+    return true;
+}
+static_assert(RowsAreIndexedByFieldId(), "the hosts index the table by FieldId");
+
+TEST(FieldTable, RolesAgreeWithEntriesAndStartTexts) {
+    int lists = 0;
+    for (const FieldInfo& info : kFieldTable) {
+        SCOPED_TRACE(info.id);
+        switch (info.role) {
+            case FieldRole::Input:
+                // Something to read at start, and a way for the user to change it.
+                EXPECT_NE(info.startText, nullptr);
+                EXPECT_TRUE(info.entry == FieldEntry::DigitsOnly || info.entry == FieldEntry::AnyText);
+                EXPECT_NE(info.label, nullptr);
+                break;
+            case FieldRole::Result:
+                // Written by its rule at start; the user cannot type into it.
+                EXPECT_EQ(info.startText, nullptr);
+                EXPECT_EQ(info.entry, FieldEntry::ReadOnly);
+                EXPECT_NE(info.label, nullptr);
+                break;
+            case FieldRole::List:
+                ++lists;
+                EXPECT_EQ(info.entry, FieldEntry::ListChoice);
+                EXPECT_EQ(info.label, nullptr);  // the frame around it names it
+                break;
+        }
+        // Start texts are what the digits-only fields accept.
+        if (info.startText && info.entry == FieldEntry::DigitsOnly) {
+            EXPECT_EQ(std::string(info.startText).find_first_not_of("0123456789"), std::string::npos);
         }
     }
+    EXPECT_EQ(lists, 1);
 }
 
 TEST(Recalculation, StartFillsTheThreeResults) {

@@ -10,50 +10,18 @@
 namespace varnitz {
 namespace {
 
-struct MaterialRow {
-    const char* name;
-    std::size_t bytes;  // in Windows-1251, one byte a letter
-    double permittivity;
-    const char* written;
-};
+// The names and permittivities themselves are checked once, against the window the program makes
+// (tests/e2e). Here: what must hold of any table the form is given.
 
-const MaterialRow kExpected[kDielectricCount] = {
-    // name                 bytes  permittivity  text written
-    {"Сухая бумага",        12,    2.0,          "2"},
-    {"Гетинакс",            8,     5.0,          "5"},
-    {"Каучук",              6,     2.4,          "2.4"},
-    {"Кварц",               5,     3.5,          "3.5"},
-    {"Конд.керамика",       13,    100.0,        "100"},
-    {"Метатитанат бария",   17,    2000.0,       "2000"},
-    {"Парафин",             7,     2.0,          "2"},
-    {"Оргстекло",           9,     3.5,          "3.5"},
-    {"Сегнетова соль",      14,    500.0,        "500"},
-    {"Слюда",               5,     5.7,          "5.7"},
-    {"Стекло",              6,     5.0,          "5"},
-    {"Полиэтилен",          10,    2.3,          "2.3"},
-    {"Фарфор",              6,     4.5,          "4.5"},
-    {"Вода дисц.",          10,    81.0,         "81"},
-    {"Масло трансф.",       13,    2.2,          "2.2"},
-    {"Масло кастор.",       13,    4.6,          "4.6"},
-    {"Спирт этиловый",      14,    27.0,         "27"},
-    {"Фторопласт",          10,    2.0,          "2"},
-    {"Бумага промасл.",     15,    4.0,          "4"},
-    {"Мрамор",              6,     8.0,          "8"},
-    {"Аммиак",              6,     16.0,         "16"},
-    {"Стеклотекстолит",     15,    5.5,          "5.5"},
-    {"Полистирол",          10,    3.0,          "3"},
-    {"Поливинилхлорид",     15,    2.9,          "2.9"},
-};
-
-TEST(DielectricTable, RowsInListOrder) {
-    for (int i = 0; i < kDielectricCount; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_STREQ(DielectricTable[i].name, kExpected[i].name);
-        EXPECT_EQ(std::strlen(DielectricTable[i].name), kExpected[i].bytes);
-        EXPECT_EQ(DielectricTable[i].permittivity, kExpected[i].permittivity);
-    }
+TEST(DielectricTable, NamesAreWindows1251AndTheDefaultAgreesWithThePermittivityField) {
     EXPECT_STREQ(DielectricTable[0].name, "\xD1\xF3\xF5\xE0\xFF \xE1\xF3\xEC\xE0\xE3\xE0");  // cp1251
-    EXPECT_EQ(kDefaultMaterialIndex, 10);
+    // At start the permittivity field shows the default material's value, though none is applied.
+    ASSERT_NE(kFieldTable[PermittivityField].startText, nullptr);
+    Form f;
+    f.host.Text(PermittivityField) = kFieldTable[PermittivityField].startText;
+    EXPECT_EQ(f.form.ReadFieldValue(PermittivityField), DielectricTable[kDefaultMaterialIndex].permittivity);
+    f.form.WriteFieldValue(PermittivityField, DielectricTable[kDefaultMaterialIndex].permittivity);
+    EXPECT_STREQ(f.host.Text(PermittivityField).c_str(), kFieldTable[PermittivityField].startText);
 }
 
 TEST(DielectricTable, NamesAreDistinctAndOnlyOneIsThePrefixOfAnother) {
@@ -75,16 +43,17 @@ TEST(DielectricTable, NamesAreDistinctAndOnlyOneIsThePrefixOfAnother) {
     EXPECT_EQ(prefixes, 1);
 }
 
-TEST(MaterialSelection, EachRowWritesItsTextOnceAndRecomputes) {
+TEST(MaterialSelection, EachEntrySelectsItsOwnRowOnceAndRecomputes) {
     for (int i = 0; i < kDielectricCount; ++i) {
-        SCOPED_TRACE(kExpected[i].name);
+        SCOPED_TRACE(i);
         Form f;
         f.host.Text(PermittivityField) = "999";
-        f.host.Select(kExpected[i].name);
-        EXPECT_EQ(f.host.Text(PermittivityField), kExpected[i].written);
+        f.host.Text(PlateCapacitanceField) = "stale";
+        f.host.Select(DielectricTable[i].name);
         EXPECT_EQ(f.Writes(PermittivityField), 1);
-        // The written text reads back as the table's own double.
-        EXPECT_EQ(f.form.ReadFieldValue(PermittivityField), kExpected[i].permittivity);
+        // The written text reads back as this row's own double, not a neighbour's or a prefix's.
+        EXPECT_EQ(f.form.ReadFieldValue(PermittivityField), DielectricTable[i].permittivity);
+        EXPECT_NE(f.host.Text(PlateCapacitanceField), "stale");
     }
 }
 

@@ -14,7 +14,8 @@ show it. It prints every imported function with the reason it is there and fails
   - a section that is both writable and executable, ASLR (DYNAMIC_BASE) or DEP (NX_COMPAT) off,
     or relocations stripped (with DYNAMIC_BASE set but no relocations the loader cannot move it).
 A USER32, GDI32 or COMCTL32 function without a reason is reported but passes: the window code
-changes more often, and the denied list covers what is dangerous there.
+changes more often, and the denied list covers what is dangerous there. It also fails when
+Dorvel.exe lacks an import of REQUIRED: a step of its start-up that Wine does without.
 """
 import re
 import sys
@@ -112,6 +113,12 @@ REASONS = {
 }
 EXACT_DLLS = {"kernel32.dll", "msvcrt.dll"}
 
+# What Dorvel.exe must import, though a run under Wine would not miss it.
+REQUIRED = {
+    ("comctl32.dll", "InitCommonControls"): "Windows XP serves the manifest's common controls version 6 only"
+                                            " to a program that has loaded comctl32 before its first control",
+}
+
 # Denied whatever the reasons say: (pattern on the function name, what it would do).
 DENIED = [
     (r"^(CreateFile|OpenFile|_?lcreat|_?lopen|ReOpenFile|WriteFile|DeleteFile|MoveFile|CopyFile|ReplaceFile"
@@ -181,6 +188,7 @@ def check_imports(pe, failures, notes, out):
         unused = sorted(name for name in names if (dll, name) not in imported)
         if unused:
             notes.append(f"allowed, not imported from {dll}: {' '.join(unused)}")
+    return imported
 
 
 def check_hardening(pe, failures):
@@ -199,11 +207,14 @@ def check_hardening(pe, failures):
         failures.append("relocations stripped: the loader cannot move the image, ASLR has no effect")
 
 
-def examine(path, out=lambda line: None):
-    """Returns (failures, notes) for the executable at path."""
+def examine(path, out=lambda line: None, required=None):
+    """Returns (failures, notes) for the executable at path; required: {(dll, function): why}."""
     pe = pefile.PE(path, fast_load=True)
     failures, notes = [], []
-    check_imports(pe, failures, notes, out)
+    imported = check_imports(pe, failures, notes, out)
+    for (dll, name), why in (required or {}).items():
+        if (dll, name) not in imported:
+            failures.append(f"{dll} {name} is not imported: {why}")
     check_hardening(pe, failures)
     return failures, notes
 
@@ -211,7 +222,7 @@ def examine(path, out=lambda line: None):
 def main(argv):
     if len(argv) != 2:
         sys.exit(f"usage: {argv[0]} Dorvel.exe")
-    failures, notes = examine(argv[1], out=print)
+    failures, notes = examine(argv[1], out=print, required=REQUIRED)
     for note in notes:
         print(f"note: {note}")
     if failures:

@@ -3,14 +3,18 @@
 resources against resources/ (the picture, the icon and the manifest byte for byte; the version
 record field by field).
 
-    check_pe.py build/win32/bin/Dorvel.exe
-    check_pe.py --res Dorvel.res     only the resources, from windres's .res output
+    check_pe.py --ids <build>/generated/varnitz/program_resources.h build/win32/bin/Dorvel.exe
+    check_pe.py --ids ... --res Dorvel.res     only the resources, from windres's .res output
+
+The resource identifiers, the picture's size and the version are the build's own (the header CMake
+makes, which Dorvel.rc and the shell include); everything else is stated here.
 
 Prints each check; exits 1 when any fails. Needs python3-pefile for an exe.
 """
 
 import argparse
 import pathlib
+import re
 import struct
 import sys
 
@@ -19,16 +23,41 @@ RESOURCES = pathlib.Path(__file__).resolve().parents[2] / "resources"
 RT_BITMAP, RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 2, 3, 14, 16, 24
 LANG_EN_US = 1033
 
-# (type, identifier) -> bytes; nothing else, each under LANG_EN_US only.
-RESOURCE_TABLE = {
-    (RT_BITMAP, 1001): 180042,
-    (RT_ICON, 1): 296,
-    (RT_ICON, 2): 744,
-    (RT_ICON, 3): 3752,
-    (RT_GROUP_ICON, 1): 48,
-    (RT_VERSION, 1): 532,
-    (RT_MANIFEST, 1): 622,
-}
+
+
+def read_ids(path):
+    """The #defines of program_resources.h, numbers as ints and strings without their quotes."""
+    ids = {}
+    for name, value in re.findall(r"^#define[ \t]+(VARNITZ_\w+)[ \t]+(.+?)[ \t]*$", pathlib.Path(path).read_text(), re.M):
+        ids[name] = value[1:-1] if value.startswith('"') else int(value, 0)
+    needed = ["VARNITZ_VERSION_MAJOR", "VARNITZ_VERSION_MINOR", "VARNITZ_VERSION_TEXT", "VARNITZ_PROGRAM_ICON_ID",
+              "VARNITZ_PLATE_PICTURE_ID", "VARNITZ_PLATE_PICTURE_WIDTH", "VARNITZ_PLATE_PICTURE_HEIGHT"]
+    missing = [name for name in needed if name not in ids]
+    if missing:
+        raise SystemExit(f"check_pe: {path} lacks {', '.join(missing)}")
+    return ids
+
+
+IDS = {}  # read_ids of --ids, before any check
+
+
+def picture_bytes():
+    """A bottom-up 24-bit picture, rows already a multiple of 4 bytes, and two zero bytes."""
+    return IDS["VARNITZ_PLATE_PICTURE_WIDTH"] * 3 * IDS["VARNITZ_PLATE_PICTURE_HEIGHT"] + 2
+
+
+def resource_table():
+    """(type, identifier) -> bytes; nothing else, each under LANG_EN_US only."""
+    return {
+        (RT_BITMAP, IDS["VARNITZ_PLATE_PICTURE_ID"]): 40 + picture_bytes(),
+        (RT_ICON, 1): 296,
+        (RT_ICON, 2): 744,
+        (RT_ICON, 3): 3752,
+        (RT_GROUP_ICON, IDS["VARNITZ_PROGRAM_ICON_ID"]): 48,
+        (RT_VERSION, 1): 532,
+        (RT_MANIFEST, 1): 622,
+    }
+
 
 # width/height, colour count, planes, bits per pixel, bytes, ICON identifier
 ICON_GROUP = [
@@ -37,27 +66,35 @@ ICON_GROUP = [
     (48, 0, 1, 8, 3752, 3),
 ]
 
-BITMAP_HEADER = {  # BITMAPINFOHEADER of the picture
-    "biSize": 40, "biWidth": 240, "biHeight": 250, "biPlanes": 1, "biBitCount": 24,
-    "biCompression": 0, "biSizeImage": 180002, "biXPelsPerMeter": 2834,
-    "biYPelsPerMeter": 2834, "biClrUsed": 0, "biClrImportant": 0,
-}
 
-FIXED_FILE_INFO = {  # VS_FIXEDFILEINFO
-    "dwSignature": 0xFEEF04BD, "dwStrucVersion": 0x10000,
-    "dwFileVersionMS": 0x10001, "dwFileVersionLS": 0,
-    "dwProductVersionMS": 0x10001, "dwProductVersionLS": 0,
-    "dwFileFlagsMask": 0x17, "dwFileFlags": 0, "dwFileOS": 4, "dwFileType": 1,
-    "dwFileSubtype": 0, "dwFileDateMS": 0, "dwFileDateLS": 0,
-}
+def bitmap_header():  # BITMAPINFOHEADER of the picture
+    return {
+        "biSize": 40, "biWidth": IDS["VARNITZ_PLATE_PICTURE_WIDTH"], "biHeight": IDS["VARNITZ_PLATE_PICTURE_HEIGHT"],
+        "biPlanes": 1, "biBitCount": 24, "biCompression": 0, "biSizeImage": picture_bytes(),
+        "biXPelsPerMeter": 2834, "biYPelsPerMeter": 2834, "biClrUsed": 0, "biClrImportant": 0,
+    }
 
-VERSION_STRINGS = [
-    ("CompanyName", "Varnitz Studio"),
-    ("FileDescription", "Калькулятор конденсаторов"),
-    ("OriginalFilename", "Dorvel.exe"),
-    ("ProductName", "Varnitz"),
-    ("ProductVersion", "1.1"),
-]
+
+def fixed_file_info():  # VS_FIXEDFILEINFO
+    version = IDS["VARNITZ_VERSION_MAJOR"] << 16 | IDS["VARNITZ_VERSION_MINOR"]
+    return {
+        "dwSignature": 0xFEEF04BD, "dwStrucVersion": 0x10000,
+        "dwFileVersionMS": version, "dwFileVersionLS": 0,
+        "dwProductVersionMS": version, "dwProductVersionLS": 0,
+        "dwFileFlagsMask": 0x17, "dwFileFlags": 0, "dwFileOS": 4, "dwFileType": 1,
+        "dwFileSubtype": 0, "dwFileDateMS": 0, "dwFileDateLS": 0,
+    }
+
+
+def version_strings():
+    return [
+        ("CompanyName", "Varnitz Studio"),
+        ("FileDescription", "Калькулятор конденсаторов"),
+        ("OriginalFilename", "Dorvel.exe"),
+        ("ProductName", "Varnitz"),
+        ("ProductVersion", IDS["VARNITZ_VERSION_TEXT"]),
+    ]
+
 
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcrt.dll"}
 
@@ -173,7 +210,7 @@ def check_resource_table(found, named, report):
     for (rtype, rid, lang), body in sorted(found.items()):
         print(f"     type {rtype:2} id {rid:4} language {lang}: {len(body)} bytes")
     actual = {(t, i): len(b) for (t, i, lang), b in found.items()}
-    report.equal("resource types, identifiers and sizes", actual, RESOURCE_TABLE)
+    report.equal("resource types, identifiers and sizes", actual, resource_table())
     report.equal("languages", sorted({lang for (_, _, lang) in found}), [LANG_EN_US])
     report.equal("one language per resource", len(found), len(actual))
 
@@ -183,19 +220,19 @@ def resource(found, rtype, rid):
 
 
 def check_bitmap(found, report):
-    body = resource(found, RT_BITMAP, 1001)
+    body = resource(found, RT_BITMAP, IDS["VARNITZ_PLATE_PICTURE_ID"])
     if not report.check(len(body) >= 40, "bitmap present"):
         return
-    names = list(BITMAP_HEADER)
+    names = list(bitmap_header())
     values = struct.unpack_from("<IiiHHIIiiII", body, 0)
-    report.equal("bitmap header", dict(zip(names, values)), BITMAP_HEADER)
+    report.equal("bitmap header", dict(zip(names, values)), bitmap_header())
     report.equal("bitmap ends in two zero bytes", body[-2:], b"\0\0")
     committed = (RESOURCES / "plate_picture.bmp").read_bytes()
     report.check(body == committed[14:], "bitmap equals resources/plate_picture.bmp without its file header")
 
 
 def check_icons(found, report):
-    group = resource(found, RT_GROUP_ICON, 1)
+    group = resource(found, RT_GROUP_ICON, IDS["VARNITZ_PROGRAM_ICON_ID"])
     if not report.check(len(group) == 6 + 14 * len(ICON_GROUP), "icon group present", f"{len(group)} bytes"):
         return
     report.equal("icon group header (reserved, type, count)", struct.unpack_from("<HHH", group, 0), (0, 1, 3))
@@ -250,15 +287,15 @@ def check_version(found, report):
     key, value, _, children, end = parse_version_node(body, 0)
     report.equal("version record key", key, "VS_VERSION_INFO")
     report.equal("version record length field", end, len(body))
-    fixed = {k: hex(v) for k, v in zip(FIXED_FILE_INFO, struct.unpack("<13I", value))} if len(value) == 52 else None
-    report.equal("VS_FIXEDFILEINFO", fixed, {k: hex(v) for k, v in FIXED_FILE_INFO.items()})
+    fixed = {k: hex(v) for k, v in zip(fixed_file_info(), struct.unpack("<13I", value))} if len(value) == 52 else None
+    report.equal("VS_FIXEDFILEINFO", fixed, {k: hex(v) for k, v in fixed_file_info().items()})
     report.equal("version record blocks", [c[0] for c in children], ["StringFileInfo", "VarFileInfo"])
     if len(children) != 2:
         return
     tables = children[0][3]
     report.equal("string tables", [t[0] for t in tables], ["041904b0"])
     strings = [(s[0], s[1].decode("utf-16-le").rstrip("\0")) for s in tables[0][3]] if tables else []
-    report.equal("strings in order", strings, VERSION_STRINGS)
+    report.equal("strings in order", strings, version_strings())
     report.check(all(s[2] == 1 for s in tables[0][3]) if tables else False, "strings marked as text")
     variables = children[1][3]
     report.equal("VarFileInfo", [(v[0], struct.unpack("<HH", v[1]) if len(v[1]) == 4 else v[1]) for v in variables],
@@ -286,7 +323,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("file", help="Dorvel.exe, or a .res file with --res")
     parser.add_argument("--res", action="store_true", help="check only the resources of a .res file")
+    parser.add_argument("--ids", required=True, help="the build's varnitz/program_resources.h")
     args = parser.parse_args()
+    IDS.update(read_ids(args.ids))
 
     report = Report()
     if args.res:

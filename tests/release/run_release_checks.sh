@@ -13,21 +13,24 @@ section "build: win32 preset and the release ZIP"
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "$JOBS" --target Dorvel package_zip package_web
 built_exe=build/win32/bin/Dorvel.exe
-version=$(sed -n 's/^project(Varnitz VERSION \([0-9]*\)\.\([0-9]*\).*/\1.\2/p' CMakeLists.txt)
+# The build's own resource identifiers and version, as Dorvel.rc and the shell have them.
+ids=build/win32/generated/varnitz/program_resources.h
+version=$(sed -n 's/^#define VARNITZ_VERSION_TEXT "\(.*\)"$/\1/p' "$ids")
+[ -n "$version" ] || { echo "no version in $ids" >&2; exit 1; }
 built_zip="build/win32/Varnitz-$version.zip"
-[ -f "$built_zip" ] || { echo "no $built_zip after package_zip" >&2; exit 1; }
+for file in "$built_exe" "$built_zip" build/win32/varnitz.html; do
+    [ -f "$file" ] || { echo "no $file after the build" >&2; exit 1; }
+done
 # Every check below looks at this copy: build/win32 is shared and may be rebuilt meanwhile.
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-cp "$built_exe" "$built_zip" build/win32/varnitz.html "$stage/"
+cp "$built_exe" "$built_zip" build/win32/varnitz.html "$ids" "$stage/"
 exe="$stage/Dorvel.exe"
 zip="$stage/$(basename "$built_zip")"
 page="$stage/varnitz.html"
 
-if [ -f tests/release/check_pe.py ]; then
-    section "PE file and resources"
-    /usr/bin/python3 tests/release/check_pe.py "$exe"
-fi
+section "PE file and resources"
+/usr/bin/python3 tests/release/check_pe.py --ids "$stage/program_resources.h" "$exe"
 
 section "imports and hardening"
 tests/release/check_no_static_init.sh build/win32
@@ -41,33 +44,7 @@ tests/release/check_i686.sh "$exe"
 section "release ZIP"
 # An independent reader, and the entries as a Windows user gets them.
 unzip -tq "$zip"
-/usr/bin/python3 - "$zip" "$exe" <<'EOF'
-import sys, zipfile
-zip_path, exe_path = sys.argv[1], sys.argv[2]
-errors = []
-with zipfile.ZipFile(zip_path) as archive:
-    infos = archive.infolist()
-    names = [info.filename for info in infos]
-    if names != ["Dorvel.exe", "readme.txt"]:
-        errors.append(f"entries {names}, expected Dorvel.exe then readme.txt")
-    for info in infos:
-        if info.extra:
-            errors.append(f"{info.filename}: extra field {info.extra.hex()} (Unix times or ids)")
-        if info.date_time != infos[0].date_time:
-            errors.append(f"{info.filename}: its own date {info.date_time}")
-    if archive.read("Dorvel.exe") != open(exe_path, "rb").read():
-        errors.append("Dorvel.exe in the ZIP is not the built one")
-    text = archive.read("readme.txt")
-    if not text.startswith(b"\xef\xbb\xbf"):
-        errors.append("readme.txt has no UTF-8 byte order mark: old Notepad would show it as ANSI")
-    if text.count(b"\n") != text.count(b"\r\n"):
-        errors.append("readme.txt has a line end without CR: old Notepad shows one long line")
-    text[3:].decode("utf-8")
-for error in errors:
-    print("FAIL:", error)
-sys.exit(1 if errors else 0)
-EOF
-echo "ZIP: Dorvel.exe and readme.txt, no extra fields, one date, text for Notepad"
+/usr/bin/python3 tests/release/check_zip.py "$zip" "$exe"
 
 section "web page"
 # One file with everything inside, small enough to mail; its tests are the web stage's.

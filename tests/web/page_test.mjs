@@ -2,7 +2,7 @@
 // driver each), with real key and mouse events wherever the engine's driver allows:
 //   node page_test.mjs --page build/web/varnitz.html --cases <web_cases> --artefacts <dir> [--engines chromium,firefox,webkit]
 // One set of cases for all three; a failure names the engine (the suite's name) and the case.
-// The layout is checked against layout.json beside the page (the shell's own control table), and
+// The layout is checked against layout.json beside the page (form/'s table of the window), and
 // the differential run compares the page with texts the test-side exact reference worked out.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
@@ -171,14 +171,14 @@ describe("start", () => {
     const byId = Object.fromEntries(boxes.out.map((b) => [b.id, b]));
     assert.equal(layout.controls.length, 34);
     layout.controls.forEach((c, i) => {
-      const id = c.field >= 0 ? `f${c.field}` : `c${i}`;
+      const id = c.kind === "field" || c.kind === "list" ? `f${c.field}` : `c${i}`;
       const box = byId[id];
-      assert.ok(box, `control ${i} (${c.class}) is on the page`);
+      assert.ok(box, `control ${i} (${c.kind}) is on the page`);
       const [x, y, w, h] = c.rect;
       // The list's height counts its opened part too; the closed list is one line high.
-      const want = c.class === "ComboBox" ? [x, y, w] : [x, y, w, h];
-      assert.deepEqual(box.rect.slice(0, want.length), want, `control ${i} (${c.class} ${fromProgram(c.text)})`);
-      if (c.class !== "ComboBox") assert.equal(box.text, fromProgram(c.text) ?? "", `text of control ${i}`);
+      const want = c.kind === "list" ? [x, y, w] : [x, y, w, h];
+      assert.deepEqual(box.rect.slice(0, want.length), want, `control ${i} (${c.kind} ${fromProgram(c.text)})`);
+      if (c.kind !== "list") assert.equal(box.text, fromProgram(c.text) ?? "", `text of control ${i}`);
     });
     assert.deepEqual(byId.picture.rect, layout.picture);
     assert.deepEqual(boxes.natural, layout.picture.slice(2));

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "wide_arithmetic.h"
+
 extern "C" unsigned char __heap_base;  // from the linker: the first byte past the stack and data
 
 namespace {
@@ -13,8 +15,8 @@ namespace {
 constexpr std::size_t kPageBytes = 65536;
 constexpr std::size_t kAlignment = 16;
 
-std::uintptr_t HeapTop = 0;
-int LiveBlocks = 0;
+std::uintptr_t gHeapTop = 0;
+int gLiveBlocks = 0;
 
 bool EnsureMemory(std::uintptr_t end) {
     const std::size_t have = __builtin_wasm_memory_size(0) * kPageBytes;
@@ -30,16 +32,16 @@ extern "C" {
 void* calloc(std::size_t count, std::size_t size) {
     if (size != 0 && count > SIZE_MAX / size) return nullptr;
     const std::size_t bytes = count * size;
-    if (LiveBlocks == 0) HeapTop = reinterpret_cast<std::uintptr_t>(&__heap_base);
-    const std::uintptr_t start = (HeapTop + kAlignment - 1) & ~static_cast<std::uintptr_t>(kAlignment - 1);
+    if (gLiveBlocks == 0) gHeapTop = reinterpret_cast<std::uintptr_t>(&__heap_base);
+    const std::uintptr_t start = (gHeapTop + kAlignment - 1) & ~static_cast<std::uintptr_t>(kAlignment - 1);
     if (start + bytes < start || !EnsureMemory(start + bytes)) return nullptr;
-    HeapTop = start + bytes;
-    ++LiveBlocks;
+    gHeapTop = start + bytes;
+    ++gLiveBlocks;
     return memset(reinterpret_cast<void*>(start), 0, bytes);
 }
 
 void free(void* pointer) {
-    if (pointer != nullptr) --LiveBlocks;
+    if (pointer != nullptr) --gLiveBlocks;
 }
 
 void abort() { __builtin_trap(); }
@@ -79,8 +81,9 @@ std::size_t strlen(const char* text) {
 
 }  // extern "C"
 
-// The 128-bit product behind number_text.cpp's 64 x 64 multiplications: wasm32 has no such
-// instruction, and the compiler calls this helper of its runtime library, absent here.
+// The 128-bit product behind core/'s 64 x 64 multiplications (wide_arithmetic.h): wasm32 has no
+// such instruction, and the compiler calls this helper of its runtime library, absent here. The
+// product itself is core/'s portable one, which uses no 128-bit type and so cannot call back here.
 namespace {
 
 struct Halves {  // a 128-bit integer in memory on this little-endian target
@@ -88,22 +91,14 @@ struct Halves {  // a 128-bit integer in memory on this little-endian target
     std::uint64_t high;
 };
 
-// The full product of two 64-bit numbers, from four 32 x 32 products.
-Halves MultiplyWide(std::uint64_t a, std::uint64_t b) {
-    const std::uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32;
-    const std::uint64_t b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
-    const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
-    const std::uint64_t middle = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
-    return Halves{(middle << 32) | (p00 & 0xFFFFFFFFu), p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32)};
-}
-
 }  // namespace
 
 extern "C" __int128 __multi3(__int128 a, __int128 b) {
     Halves x, y;
     memcpy(&x, &a, sizeof x);
     memcpy(&y, &b, sizeof y);
-    Halves product = MultiplyWide(x.low, y.low);
+    const varnitz::detail::Uint128 low = varnitz::detail::Multiply64Portable(x.low, y.low);
+    Halves product{low.low, low.high};
     product.high += x.low * y.high + x.high * y.low;  // modulo 2^128, as the C type wraps
     __int128 result;
     memcpy(&result, &product, sizeof result);

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Makes varnitz.html: one self-contained page with the module, the drawing, the layout and the code.
 
-The layout is the program's own (layout_dump's JSON: the controls CreateFormControls creates, at
-their client coordinates, with their texts and styles); the drawing is resources/plate_picture.bmp
-as a PNG, the page's icon the program's icon; the module is varnitz.wasm. Everything is inlined, so the file works from file:// and
+The layout is the program's own (layout_dump's JSON of form/'s window table: each control's kind,
+text, field, client rectangle and frame); each kind becomes one HTML element, and a label names the
+field the table binds it to. The drawing is resources/plate_picture.bmp as a PNG, the page's icon the
+program's icon; the module is varnitz.wasm. Everything is inlined, so the file works from file:// and
 offline. The same inputs give the same bytes.
 """
 import argparse
@@ -13,12 +14,9 @@ import json
 import struct
 import zlib
 
-# Window styles that decide what a control is in the page.
-BS_GROUPBOX = 0x7
-BS_RIGHT = 0x200
-ES_READONLY = 0x800
-ES_NUMBER = 0x2000
-TYPE_MASK = 0xF
+# The page's client area leaves as much room right of and below the layout as the frames leave
+# left of it, as the window's client area does with classic frames.
+MARGIN = 5
 
 
 def png_from_bmp(data):
@@ -49,16 +47,6 @@ def png_from_bmp(data):
             + chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b""))
 
 
-def select_string(entries, prefix):
-    """CB_SELECTSTRING's choice: the first entry that begins with prefix, ignoring case, searched
-    from the entry after index 0 to the end and then from the top."""
-    order = list(range(1, len(entries))) + [0]
-    for i in order:
-        if entries[i].lower().startswith(prefix.lower()):
-            return i
-    return -1
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--layout", required=True)
@@ -79,29 +67,13 @@ def main():
     controls = layout["controls"]
     fields = {f["id"]: f for f in layout["fields"]}
     entries = [text(name) for name in layout["list"]]
-    selected = select_string(entries, text(layout["listSelect"]))
+    selected = layout["listDefault"]
 
-    def label_of(field_id):
-        """The control showing the field's label from the field table."""
-        label = text(fields[field_id]["label"])
-        for i, c in enumerate(controls):
-            if c["field"] < 0 and c["class"] == "Static" and text(c["text"]) == label:
-                return i
-        return None
-
-    def frame_around(rect):
-        """The innermost frame holding rect."""
-        best = None
-        for i, c in enumerate(controls):
-            x, y, w, h = c["rect"]
-            inside = x <= rect[0] and y <= rect[1] and rect[0] + rect[2] <= x + w and rect[1] + rect[3] <= y + h
-            if c["class"] == "Button" and (c["style"] & TYPE_MASK) == BS_GROUPBOX and inside:
-                if best is None or w * h < controls[best]["rect"][2] * controls[best]["rect"][3]:
-                    best = i
-        return best
-
-    labelled = {label_of(c["field"]): c["field"] for c in controls if c["field"] >= 0 and c["class"] == "Edit"}
-    labelled.pop(None, None)
+    def outer_frame(i):
+        """The row of the outer frame that control i stands in, or its own for an outer frame."""
+        while controls[i]["frame"] >= 0:
+            i = controls[i]["frame"]
+        return i
 
     # Frames first, then the rest: a frame only draws, and must not lie over what it surrounds.
     # The Windows z-order (creation order, first on top) keeps labels under overlapping fields.
@@ -110,51 +82,50 @@ def main():
         x, y, w, h = c["rect"]
         box = f'style="left:{x}px;top:{y}px;width:{w}px;height:{h}px"'
         caption = html.escape(text(c["text"]) or "")
-        if c["class"] == "Button" and (c["style"] & TYPE_MASK) == BS_GROUPBOX:
-            side = " right" if c["style"] & BS_RIGHT else ""
+        kind = c["kind"]
+        if kind in ("outer-frame", "inner-frame"):
+            side = " right" if kind == "outer-frame" else ""
             parts.append((0, i, f'<div id="c{i}" class="frame{side}" role="group" aria-labelledby="c{i}t" {box}>'
                                 f'<span id="c{i}t">{caption}</span></div>'))
-        elif c["class"] == "Static":
-            if i in labelled:
-                parts.append((1, i, f'<label id="c{i}" for="f{labelled[i]}" {box}>{caption}</label>'))
-            else:
-                parts.append((1, i, f'<span id="c{i}" class="static" {box}>{caption}</span>'))
-        elif c["class"] == "Edit":
+        elif kind == "label":
+            parts.append((1, i, f'<label id="c{i}" for="f{c["field"]}" {box}>{caption}</label>'))
+        elif kind == "unit":
+            parts.append((1, i, f'<span id="c{i}" class="static" {box}>{caption}</span>'))
+        elif kind == "field":
             field = c["field"]
-            classes = ["digits"] if c["style"] & ES_NUMBER else []
-            readonly = c["style"] & ES_READONLY
+            entry = fields[field]["entry"]
+            classes = ["digits"] if entry == "digits" else []
             attributes = [f'id="f{field}"', f'data-field="{field}"', 'type="text"', 'spellcheck="false"',
                           'autocomplete="off"']
-            if readonly:
+            if entry == "read-only":
                 attributes.append("readonly")
                 classes.append("result")
-            elif c["style"] & ES_NUMBER:
+            elif entry == "digits":
                 attributes.append('inputmode="numeric"')
             if classes:
                 attributes.append(f'class="{" ".join(classes)}"')
             value = html.escape(text(c["text"]) or "", quote=True)
             parts.append((2, i, f'<input {" ".join(attributes)} value="{value}" {box}>'))
-        elif c["class"] == "ComboBox":
+        elif kind == "list":
             field = c["field"]
-            frame = frame_around(c["rect"])
-            named = f' aria-labelledby="c{frame}t"' if frame is not None else ""
+            # Named by the frame it stands in.
+            named = f' aria-labelledby="c{c["frame"]}t"' if c["frame"] >= 0 else ""
             options = "".join(f'<option{" selected" if k == selected else ""}>{html.escape(name)}</option>'
                               for k, name in enumerate(entries))
             # The closed list is as high as its text line; the rest of its height is the opened list.
             parts.append((2, i, f'<select id="f{field}" data-field="{field}"{named} '
                                 f'style="left:{x}px;top:{y}px;width:{w}px">{options}</select>'))
         else:
-            raise SystemExit(f"make_page: no page control for class {c['class']}")
+            raise SystemExit(f"make_page: no page element for a control of kind {kind}")
+
     # Tab goes frame by frame, through the inputs top to bottom and then the results.
     def reading_order(part):
         kind, i, _ = part
-        c = controls[i]
         if kind != 2:
             return (kind,)
-        outer = min((controls[k]["rect"][1] for k in range(len(controls)) if controls[k]["class"] == "Button"
-                     and controls[k]["style"] & BS_RIGHT and c["rect"][1] >= controls[k]["rect"][1]
-                     and c["rect"][1] < controls[k]["rect"][1] + controls[k]["rect"][3]), default=0)
-        return (kind, outer, bool(c["style"] & ES_READONLY), c["rect"][1], c["rect"][0])
+        c = controls[i]
+        result = fields[c["field"]]["role"] == "result"
+        return (kind, outer_frame(i), result, c["rect"][1], c["rect"][0])
     order = sorted(parts, key=reading_order)
     markup = "\n".join(p[2] for p in order)
 
@@ -166,10 +137,7 @@ def main():
     with open(args.icon, "rb") as f:
         icon = base64.b64encode(f.read()).decode("ascii")
 
-    width = max(max(c["rect"][0] + c["rect"][2] for c in controls), px + pw)
-    height = max(max(c["rect"][1] + c["rect"][3] for c in controls), py + ph)
-    # The client area's margin right and below the layout, as left of it (the frames start at x 5).
-    margin = min(c["rect"][0] for c in controls)
+    width, height = layout["client"]
 
     with open(f"{args.template_dir}/page.html", encoding="utf-8") as f:
         page = f.read()
@@ -178,7 +146,7 @@ def main():
     with open(f"{args.template_dir}/page.js", encoding="utf-8") as f:
         script = f.read()
     replacements = {
-        "@STYLE@": style.replace("@CLIENT_WIDTH@", str(width + margin)).replace("@CLIENT_HEIGHT@", str(height + margin)),
+        "@STYLE@": style.replace("@CLIENT_WIDTH@", str(width + MARGIN)).replace("@CLIENT_HEIGHT@", str(height + MARGIN)),
         "@ICON@": f'<link rel="icon" href="data:image/x-icon;base64,{icon}">',
         "@CAPTION@": html.escape(text(layout["caption"])),
         "@CONTROLS@": markup,

@@ -1,0 +1,41 @@
+#!/bin/sh
+# Starts a built Dorvel.exe under Wine on a display of its own, saves the screen and checks that the
+# caption Wine draws shows the program's own icon (caption_icon.py); ends everything it started.
+#
+#   caption_shot.sh <Dorvel.exe> <screenshot.png> [<seconds for the window> [<seconds to settle>]]
+#
+# The ctest caption_icon runs it on the build's exe; scripts/run.sh runs it on a machine without a
+# display. It builds and installs nothing.
+set -eu
+
+if [ $# -lt 2 ] || [ $# -gt 4 ]; then
+    echo "usage: $0 <Dorvel.exe> <screenshot.png> [<window timeout s> [<settle s>]]" >&2
+    exit 2
+fi
+exe=$1
+screenshot=$2
+window_timeout=${3:-120}
+settle=${4:-2}
+root=$(cd "$(dirname "$0")/../.." && pwd)
+[ -f "$exe" ] || { echo "caption_shot: no $exe" >&2; exit 1; }
+
+# The shared WoW64 prefix: Wine draws the caption and the frame there itself (no window manager
+# under Xvfb), so the screenshot shows them.
+. "$root/scripts/wine_session.sh"
+trap wine_session_cleanup EXIT
+trap 'exit 130' INT TERM
+
+wine_session_prefix wow64
+VARNITZ_OWN_DISPLAY=1 wine_session_display
+# A 32-bit exe goes to the 32-bit loader (through QEMU where the kernel runs no 32-bit programs).
+wine=$WINE64
+file -b "$exe" | grep -q 'PE32+' || wine=$WINE32
+"$wine" "$exe" >/dev/null 2>&1 9>&- &
+wine_session_child_pid=$!
+wine_session_wait_window Varnitz "$window_timeout"
+
+sleep "$settle"  # the first paint follows the window's mapping
+mkdir -p "$(dirname "$screenshot")"
+import -window root "$screenshot"
+echo "$(realpath "$screenshot")"
+/usr/bin/python3 "$root/tests/e2e/caption_icon.py" "$screenshot" "$root/resources/program_icon.ico"

@@ -1,0 +1,154 @@
+// The clipboard, the keyboard focus and the material list, opened and picked from with the mouse.
+#include "dorvel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace e2e {
+namespace {
+
+HWND gClipboardOwner;
+
+LRESULT CALLBACK ClipboardOwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+HWND ClipboardOwner() {
+    if (!gClipboardOwner) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = ClipboardOwnerProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "VarnitzE2eClipboardOwner";
+        RegisterClassA(&wc);
+        gClipboardOwner = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    }
+    return gClipboardOwner;
+}
+
+bool OpenClipboardRetrying(HWND owner) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (OpenClipboard(owner)) return true;
+        Sleep(10);
+    }
+    return false;
+}
+
+struct FindList {
+    HWND found;
+};
+
+BOOL CALLBACK FindDroppedListChild(HWND hwnd, LPARAM param) {
+    if (ClassOf(hwnd) == "ComboLBox" && IsWindowVisible(hwnd)) {
+        reinterpret_cast<FindList*>(param)->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK FindDroppedList(HWND hwnd, LPARAM param) {
+    if (!FindDroppedListChild(hwnd, param)) return FALSE;
+    EnumChildWindows(hwnd, FindDroppedListChild, param);
+    return reinterpret_cast<FindList*>(param)->found == nullptr;
+}
+
+}  // namespace
+
+bool SetClipboardText(const std::string& text) {
+    HWND owner = ClipboardOwner();
+    if (!OpenClipboardRetrying(owner)) return false;
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    bool done = false;
+    if (memory) {
+        std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
+        GlobalUnlock(memory);
+        done = SetClipboardData(CF_TEXT, memory) != nullptr;
+        if (!done) GlobalFree(memory);
+    }
+    CloseClipboard();
+    return done;
+}
+
+std::string ClipboardText() {
+    if (!OpenClipboardRetrying(ClipboardOwner())) return "<clipboard busy>";
+    std::string text = "<no text>";
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        if (const char* p = static_cast<const char*>(GlobalLock(data))) {
+            text = p;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+// Ctrl+V, as TranslateMessage gives it to the field: the control character 0x16.
+void Paste(const Dorvel& app, Field field, const std::string& text) {
+    if (!SetClipboardText(text)) ADD_FAILURE() << "cannot set the clipboard";
+    SelectAll(app, field);
+    TypeInto(app, field, "\x16");
+}
+
+HWND FocusOf(const Dorvel& app) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(app.process.dwThreadId, &info)) return nullptr;
+    return info.hwndFocus;
+}
+
+std::string ListEntry(HWND list, int index) {
+    const LRESULT length = SendW(list, CB_GETLBTEXTLEN, index, 0);
+    if (length == CB_ERR) return "<no entry>";
+    std::wstring wide(static_cast<size_t>(length) + 1, L'\0');
+    SendW(list, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(&wide[0]));
+    char text[512] = "";
+    WideCharToMultiByte(1251, 0, wide.c_str(), -1, text, sizeof text, nullptr, nullptr);
+    return text;
+}
+
+int ListSelection(const Dorvel& app) {
+    return static_cast<int>(Send(app.fields[Material], CB_GETCURSEL, 0, 0));
+}
+
+// The opened list is a window of its own, not reachable through the closed list's messages
+// across processes: it is looked for among the program's windows.
+HWND DroppedList(const Dorvel& app) {
+    FindList find{nullptr};
+    EnumThreadWindows(app.process.dwThreadId, FindDroppedList, reinterpret_cast<LPARAM>(&find));
+    if (!find.found) EnumChildWindows(app.fields[Material], FindDroppedListChild, reinterpret_cast<LPARAM>(&find));
+    return find.found;
+}
+
+void SelectByMouse(const Dorvel& app, int index) {
+    HWND list = app.fields[Material];
+    RECT closed{};
+    GetClientRect(list, &closed);
+    Click(app, list, closed.right / 2, closed.bottom / 2);
+    HWND dropped = DroppedList(app);
+    ASSERT_NE(dropped, nullptr) << "a click did not open the list";
+    RECT client{};
+    GetClientRect(dropped, &client);
+    const int itemHeight = static_cast<int>(Send(dropped, LB_GETITEMHEIGHT, 0, 0));
+    ASSERT_GT(itemHeight, 0);
+    const int visible = client.bottom / itemHeight;
+    ASSERT_GT(visible, 0) << "the opened list shows no entry";
+    for (int guard = 0; guard < 2 * kMaterialCount; ++guard) {
+        const int top = static_cast<int>(Send(dropped, LB_GETTOPINDEX, 0, 0));
+        if (index < top) {
+            Post(dropped, WM_VSCROLL, SB_LINEUP, 0);
+        } else if (index >= top + visible) {
+            ASSERT_NE(GetWindowLongA(dropped, GWL_STYLE) & WS_VSCROLL, 0) << "entries out of view and no scroll bar";
+            Post(dropped, WM_VSCROLL, SB_LINEDOWN, 0);
+        } else {
+            break;
+        }
+        Sync(app);
+    }
+    const int top = static_cast<int>(Send(dropped, LB_GETTOPINDEX, 0, 0));
+    ASSERT_TRUE(index >= top && index < top + visible) << "entry " << index << " not scrolled into view";
+    Click(app, dropped, client.right / 2, (index - top) * itemHeight + itemHeight / 2);
+    EXPECT_EQ(DroppedList(app), nullptr) << "the list stayed open after the click";
+}
+
+}  // namespace e2e

@@ -11,9 +11,9 @@
 # and WebKit).
 #
 # Stages run in the order given, except that release, fuzz and web, given after win64, run beside
-# win64's tests once its build is done, one after another: the end-to-end runs mostly wait on Wine
-# and would otherwise leave a core idle for minutes. One lane beside them, not more, so that their
-# timings keep a core. The lane's output is printed when it ends. VARNITZ_TEST_SERIAL=1 runs every
+# win64's tests once its build is done, one after another and at the lowest priority: the
+# end-to-end runs mostly wait on Wine and would otherwise leave a core idle for minutes, and their
+# timings keep the processor they need. The lane's output is printed when it ends. VARNITZ_TEST_SERIAL=1 runs every
 # stage after the other.
 set -eu
 cd "$(dirname "$0")/.."
@@ -41,13 +41,17 @@ esac
 
 section() { printf '\n=== %s ===\n' "$*"; }
 
+# In the lane beside the win64 tests every command runs at the lowest priority: the end-to-end
+# runs there time the program's answers, and the lane takes only what they leave.
+lane_nice=
+
 build() {
-    cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$JOBS"
+    cmake --preset "$1" >/dev/null && $lane_nice cmake --build --preset "$1" -j "$JOBS"
 }
 
 # Tests that need the machine to themselves say so (RUN_SERIAL); the rest share the cores.
 run_tests() {
-    ctest --preset "$1" -j "$JOBS"
+    $lane_nice ctest --preset "$1" -j "$JOBS"
 }
 
 # stage <name> [build|test]: one stage, or the build or the tests of win64 alone.
@@ -75,10 +79,10 @@ stage() {
             esac ;;
         release)
             section "shipped 32-bit Dorvel.exe"
-            "$ROOT/tests/release/run_release_checks.sh" ;;
+            $lane_nice "$ROOT/tests/release/run_release_checks.sh" ;;
         fuzz)
             section "fuzz targets"
-            "$ROOT/fuzz/run_fuzz.sh" ;;
+            $lane_nice "$ROOT/fuzz/run_fuzz.sh" ;;
         web)
             section "varnitz.html in Chromium, Firefox and WebKit"
             build web && run_tests web ;;
@@ -93,6 +97,7 @@ stage() {
 lane() {
     log=$1
     shift
+    lane_nice="nice -n 19"
     for s in "$@"; do
         stage "$s" || return 1
     done >"$log" 2>&1

@@ -10,7 +10,7 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 
 PACKAGES="
-cmake ninja-build make g++ g++-multilib clang-14 libclang-rt-14-dev
+cmake ninja-build make ccache g++ g++-multilib clang-14 libclang-rt-14-dev
 googletest libgtest-dev libgmock-dev libbenchmark-dev
 g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64
 wine64 wine32:i386 qemu-user-static fonts-wine

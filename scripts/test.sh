@@ -25,6 +25,13 @@ export JOBS
 
 "$ROOT/scripts/setup.sh"
 
+# Every build goes through ccache, which keeps its cache across checkouts: a fresh clone compiles
+# only what changed since the machine last built it. Paths count from the checkout's root, so a clone
+# elsewhere finds the same entries (its debug information then names the first checkout's folders).
+# The reproducibility check builds without it.
+export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
+
 # The Wine prefix boots once on a fresh machine: minutes where its 32-bit half runs through QEMU.
 # It boots beside the first stages; the first stage that needs it waits for it.
 boot_pid=

@@ -28,6 +28,8 @@ build() {
         umask "$2"
         export TZ="$3" LC_ALL="$4"
         unset SOURCE_DATE_EPOCH
+        # Compiled afresh: objects from a compiler cache would hide what this build makes itself.
+        unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER CCACHE_BASEDIR CCACHE_NOHASHDIR
         cmake --preset win32 && cmake --build --preset win32 -j "$jobs" --target Dorvel package_zip package_web
     ) >"$1.log" 2>&1; then
         cat "$1.log" >&2

@@ -10,10 +10,10 @@
 # under 32-bit Wine), fuzz (each fuzz target for a while), web (varnitz.html in Chromium, Firefox
 # and WebKit).
 #
-# Stages run in the order given, except that release, fuzz and web, given after win64, run beside
-# win64's tests once its build is done, one after another and at the lowest priority: the
-# end-to-end runs mostly wait on Wine and would otherwise leave a core idle for minutes, and their
-# timings keep the processor they need. The lane's output is printed when it ends. VARNITZ_TEST_SERIAL=1 runs every
+# Stages run in the order given, except that release and fuzz, given after win64, run beside
+# the rest once win64's build is done, one after another and at the lowest priority: the end-to-end
+# runs mostly wait on Wine and would otherwise leave a core idle for minutes, and their timings keep
+# the processor they need. The lane's output is printed when it ends. VARNITZ_TEST_SERIAL=1 runs every
 # stage after the other.
 set -eu
 cd "$(dirname "$0")/.."
@@ -119,13 +119,14 @@ after_win64=0
 for s in $STAGES; do
     case $s in
         win64) after_win64=1 ;;
-        release|fuzz|web) [ "$after_win64" = 0 ] || beside="$beside $s" ;;
+        release|fuzz) [ "$after_win64" = 0 ] || beside="$beside $s" ;;
     esac
 done
 [ -z "${VARNITZ_TEST_SERIAL:-}" ] || beside=
 
 logs="$ROOT/build/test-logs"
 failed=
+lane_pid=
 for s in $STAGES; do
     case " $beside " in *" $s "*) continue ;; esac
     if [ "$s" != win64 ] || [ -z "$beside" ]; then
@@ -134,18 +135,19 @@ for s in $STAGES; do
     fi
     stage win64 build || { failed="$failed win64"; break; }
     mkdir -p "$logs"
-    echo "beside the win64 tests:$beside (output in $logs/beside.log, printed when they end)"
+    echo "beside the stages from here on:$beside (output in $logs/beside.log, printed when they end)"
     # shellcheck disable=SC2086
     lane "$logs/beside.log" $beside &
     lane_pid=$!
-    stage win64 test || failed="$failed win64"
+    stage win64 test || { failed="$failed win64"; break; }
+done
+if [ -n "$lane_pid" ]; then
     lane_status=0
     wait "$lane_pid" || lane_status=$?
-    printf '\n--- beside the win64 tests:%s ---\n' "$beside"
+    printf '\n--- beside:%s ---\n' "$beside"
     cat "$logs/beside.log"
     [ "$lane_status" = 0 ] || failed="$failed$(sed -n 's/^stage \([a-z0-9]*\) FAILED.*/ \1/p' "$logs/beside.log")"
-    [ -z "$failed" ] || break
-done
+fi
 
 if [ -n "$failed" ]; then
     echo "FAILED:$failed" >&2

@@ -31,10 +31,15 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 sh scripts/setup.sh
+# On a fresh machine the Wine prefix boots (minutes where its 32-bit half runs through QEMU) while
+# the programs build; the session below waits for it.
+(. scripts/wine_session.sh && wine_session_boot_ahead wow64) &
+boot_pid=$!
 for preset in win32 win64; do
     cmake --preset "$preset"
-    cmake --build --preset "$preset" --parallel 2
+    cmake --build --preset "$preset" --parallel 2 --target Dorvel
 done
+wait "$boot_pid" || true
 
 . scripts/x86_32.sh
 if [ "$shipped" = 1 ]; then

@@ -37,12 +37,7 @@ export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
 boot_pid=
 case " $STAGES " in
     *" win64 "*|*" release "*)
-        (
-            . "$ROOT/scripts/wine_session.sh"
-            for prefix in wow64 e2e; do
-                [ -f "$WINE_SESSION_CACHE/$prefix/.varnitz-ready" ] || { wine_session_base; exit; }
-            done
-        ) &
+        (. "$ROOT/scripts/wine_session.sh" && wine_session_boot_ahead wow64 e2e) &
         boot_pid=$! ;;
 esac
 

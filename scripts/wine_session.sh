@@ -43,7 +43,7 @@ wine_session_environment() {
 
 # wine_session_base: the booted prefix that both prefixes are copied from, made once under a lock
 # of its own (descriptor 8, released on return). The boot takes minutes where its 32-bit half runs
-# through QEMU; a copy takes a second. scripts/test.sh starts it early in the background.
+# through QEMU; a copy takes a second.
 wine_session_base() {
     (
         wine_session_environment
@@ -63,6 +63,14 @@ wine_session_base() {
         timeout 900 "$WINESERVER" -w 8>&- || { echo "the prefix boot did not end" >&2; exit 1; }
         touch "$WINEPREFIX/.varnitz-ready"
     )
+}
+
+# wine_session_boot_ahead <prefix>...: boots the base now if one of these prefixes is still to be
+# made from it, so that the boot can run beside other work (a build, the first test stages).
+wine_session_boot_ahead() {
+    for wine_session_name in "$@"; do
+        [ -f "$WINE_SESSION_CACHE/$wine_session_name/.varnitz-ready" ] || { wine_session_base; return; }
+    done
 }
 
 # wine_session_prefix <wow64|e2e>: takes the prefix's lock on descriptor 9 (shared for wow64,

@@ -37,7 +37,7 @@ export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
 boot_pid=
 case " $STAGES " in
     *" win64 "*|*" release "*)
-        (. "$ROOT/scripts/wine_session.sh" && wine_session_boot_ahead wow64 e2e) &
+        (. "$ROOT/scripts/wine_session.sh" && wine_session_boot_ahead wow64 e2e release) &
         boot_pid=$! ;;
 esac
 

@@ -1,18 +1,22 @@
 # A Wine session for the scripts that run Windows programs; sourced, not run:
 #
 #   . scripts/wine_session.sh
-#   wine_session_prefix wow64            # or e2e; exports WINEPREFIX and Wine's settings
+#   wine_session_prefix wow64            # or e2e, release; exports WINEPREFIX and Wine's settings
 #   wine_session_display                 # an Xvfb display of its own, unless one is given
 #   "$WINE64" "$(wine_session_winpath build/x.exe)" ...
 #   wine_session_run "x" 600 build/x.exe ...   # the same, with its verdict printed
 #
-# Two prefixes, kept in the cache and shared by every checkout on the machine:
+# Three prefixes, kept in the cache and shared by every checkout on the machine:
 #   wow64  a 64-bit prefix with its 32-bit (WoW64) half: wine64 runs in it, and the 32-bit loader
 #          runs the shipped exe in the same prefix and wineserver, on the processor where the kernel
 #          runs 32-bit programs and through QEMU where it cannot. Many sessions may use it at once.
 #   e2e    the end-to-end suite's own, one run at a time: its clean-up ends everything in it. Its
 #          windows have no frame drawn (see wine_session_settings).
-# Both are copies of one prefix (base) booted once, under a lock, and marked ready only after
+#   release  the release checks' own (the shipped exe's unit tests and long session), one run at a
+#          time like e2e. They run beside the win64 tests, and one wineserver keeps one desktop on
+#          the display of the program that started it: programs on other displays, or the window-
+#          less unit tests, must not share a server with them.
+# All are copies of one prefix (base) booted once, under a lock, and marked ready only after
 # `wineserver -w`, so a boot that was interrupted is done again from scratch. wine_session_cleanup,
 # set as the EXIT trap, ends exactly what the session started: its Xvfb by pid; in the e2e prefix,
 # the prefix's server.
@@ -73,13 +77,13 @@ wine_session_boot_ahead() {
     done
 }
 
-# wine_session_prefix <wow64|e2e>: takes the prefix's lock on descriptor 9 (shared for wow64,
-# exclusive for e2e) and keeps it until the script ends; copies it from the booted base first if it
-# is not there.
+# wine_session_prefix <wow64|e2e|release>: takes the prefix's lock on descriptor 9 (shared for
+# wow64, exclusive for the others) and keeps it until the script ends; copies the prefix from the
+# booted base first if it is not there.
 wine_session_prefix() {
     case $1 in
         wow64) wine_session_exclusive=0 ;;
-        e2e) wine_session_exclusive=1 ;;
+        e2e|release) wine_session_exclusive=1 ;;
         *) echo "wine_session_prefix: no prefix \"$1\"" >&2; return 2 ;;
     esac
     wine_session_environment

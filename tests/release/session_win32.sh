@@ -9,7 +9,8 @@
 # 32-bit Wine runs on the processor where the kernel runs 32-bit programs, and through QEMU user
 # emulation where it cannot (scripts/setup.sh, scripts/x86_32.sh), where each start takes a minute
 # or more; the output says which. The driver is the end-to-end suite's, a 64-bit program under
-# wine64; it drives the 32-bit exe in the same WoW64 prefix, through the same wineserver.
+# wine64; it drives the 32-bit exe in the same WoW64 prefix (the release checks' own), through the
+# same wineserver.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 exe=$(realpath "${1:-$root/build/win32/bin/Dorvel.exe}")
@@ -40,7 +41,7 @@ artifacts=build/release-session
 
 trap wine_session_cleanup EXIT
 trap 'exit 130' INT TERM
-wine_session_prefix wow64
+wine_session_prefix release
 VARNITZ_OWN_DISPLAY=1 wine_session_display
 mkdir -p "$artifacts"
 

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Installs everything the build and the tests need on Debian 12, without asking.
+# Installs everything the build and the tests need on Debian 12 or 13, without asking.
 # Safe to run again: it only adds what is missing.
 set -eu
 
@@ -10,19 +10,35 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 
 PACKAGES="
-cmake ninja-build make ccache g++ g++-multilib clang-14 libclang-rt-14-dev
+cmake ninja-build make ccache g++ g++-multilib
 googletest libgtest-dev libgmock-dev libbenchmark-dev
 g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64
 wine64 wine32:i386 qemu-user-static fonts-wine
 xvfb imagemagick x11-utils locales
 python3 python3-pefile zip unzip file
-llvm-14 lld-14 chromium nodejs firefox-esr webkit2gtk-driver
+chromium nodejs firefox-esr webkit2gtk-driver
 "
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
     dpkg --add-architecture i386
     NEED_UPDATE=1
 fi
+
+# clang, llvm and lld for the fuzzers and the WebAssembly module: the release's own version, the one
+# its package "clang" depends on (14 on Debian 12, 19 on Debian 13), or else the newest clang-N it
+# has. cmake/clang.cmake takes the newest complete one installed.
+clang_version() {
+    apt-cache depends clang 2>/dev/null | sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -n 1 | grep . ||
+        apt-cache pkgnames clang- 2>/dev/null | sed -n 's/^clang-\([0-9][0-9]*\)$/\1/p' | sort -n | tail -n 1
+}
+clang=$(clang_version) || true
+if [ -z "$clang" ]; then
+    apt-get update -q
+    NEED_UPDATE=0
+    clang=$(clang_version) || true
+fi
+[ -n "$clang" ] || { echo "setup: the package lists name no clang" >&2; exit 1; }
+PACKAGES="$PACKAGES clang-$clang libclang-rt-$clang-dev llvm-$clang lld-$clang"
 
 missing=""
 for p in $PACKAGES; do
@@ -44,10 +60,15 @@ fi
 if ! command -v npm >/dev/null 2>&1; then
     apt-get install -y -q --no-install-recommends npm
 fi
+# They belong to whoever runs the tests: a user who came in through sudo gets them as their own.
 web_tests="$(cd "$(dirname "$0")/.." && pwd)/tests/web"
+as_user=
+if [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+    as_user="sudo -u $SUDO_USER -H"
+fi
 if ! cmp -s "$web_tests/package-lock.json" "$web_tests/node_modules/.varnitz-installed-lock.json"; then
-    (cd "$web_tests" && npm ci --no-audit --no-fund --loglevel=error)
-    cp "$web_tests/package-lock.json" "$web_tests/node_modules/.varnitz-installed-lock.json"
+    (cd "$web_tests" && $as_user npm ci --no-audit --no-fund --loglevel=error &&
+        $as_user cp package-lock.json node_modules/.varnitz-installed-lock.json)
 fi
 
 # Wine must see a Russian locale so that its ANSI code page is 1251.

@@ -72,6 +72,9 @@ REASONS = {
         "strlen": f"{CRT_START}; the number text conversions measure a text",
         "strncmp": f"{CRT_START}: pseudo-relocations, section names",
         "strcmp": "the form: compares the selected material's name with the table",
+        "_ismbblead": f"{CRT_START} of MinGW-w64 12 and later: skips the program's name in the command line"
+                      " for WinMain, a double-byte code page's lead bytes included; in msvcrt.dll since"
+                      " before Windows 2000",
     },
     "user32.dll": {
         "RegisterClassExA": "registers the main window's class",
@@ -112,6 +115,10 @@ REASONS = {
     },
 }
 EXACT_DLLS = {"kernel32.dll", "msvcrt.dll"}
+# Start-up rows that only newer MinGW-w64 runtimes import: the runtime's major version from which on.
+START_UP_SINCE = {
+    ("msvcrt.dll", "_ismbblead"): 12,
+}
 
 # What Dorvel.exe must import, though a run under Wine would not miss it.
 REQUIRED = {

@@ -59,11 +59,22 @@ def build(directory, name, body, flags):
     return base + ".exe"
 
 
-def start_up_rows():
+def runtime_major():
+    """The MinGW-w64 runtime's major version, as the compiler's headers give it."""
+    defines = subprocess.run([CXX, "-dM", "-E", "-x", "c++", "-"], input="#include <_mingw_mac.h>\n",
+                             capture_output=True, text=True, check=True).stdout
+    for line in defines.splitlines():
+        if line.startswith("#define __MINGW64_VERSION_MAJOR "):
+            return int(line.split()[2])
+    raise SystemExit(f"{CXX}: no __MINGW64_VERSION_MAJOR in <_mingw_mac.h>")
+
+
+def start_up_rows(runtime):
     rows = set()
     for dll in check_imports.EXACT_DLLS:
         for name, reason in check_imports.REASONS[dll].items():
-            if reason.startswith(("C runtime", "GCC start-up")):
+            if reason.startswith(("C runtime", "GCC start-up")) and \
+                    runtime >= check_imports.START_UP_SINCE.get((dll, name), 0):
                 rows.add((dll, name))
     return rows
 
@@ -94,9 +105,12 @@ def main():
 
         empty = build(directory, "reference", EMPTY, [])
         needed = {row for row in imports_of(empty) if row[0] in check_imports.EXACT_DLLS}
-        rows = start_up_rows()
+        runtime = runtime_major()
+        rows = start_up_rows(runtime)
+        print(f"the start-up of MinGW-w64 {runtime}'s runtime imports {len(needed)} functions of"
+              f" {' and '.join(sorted(check_imports.EXACT_DLLS))}")
         for dll, name in sorted(needed - rows):
-            errors.append(f"the start-up imports {dll} {name}, which has no start-up row")
+            errors.append(f"the start-up imports {dll} {name}, which has no start-up row for runtime {runtime}")
         for dll, name in sorted(rows - needed):
             errors.append(f"{dll} {name} is said to be for the start-up, which does not import it")
 

@@ -4,6 +4,8 @@
 #   scripts/test_on_debian.sh 12|13                  scripts/run.sh, then scripts/test.sh
 #   scripts/test_on_debian.sh 13 run                 scripts/run.sh only
 #   scripts/test_on_debian.sh 13 test [stage...]     scripts/test.sh only, or some of its stages
+#   scripts/test_on_debian.sh 13 exec command...      a command in the system the last run left,
+#                                                    in its clone (to look into a failure)
 #
 # The system is made by debootstrap (minbase) from Debian's packages once and kept pristine under
 # ~/.cache/varnitz/debian-N/base; each run works in a fresh copy of it (debian-N/system) with a
@@ -18,14 +20,14 @@
 set -eu
 
 usage() {
-    echo "usage: $0 12|13 [run] [test [stage...]]" >&2
+    echo "usage: $0 12|13 [run] [test [stage...]] | 12|13 exec command..." >&2
     exit 2
 }
 
 if [ "${1:-}" = --inside ]; then
     # In the private mount namespace: mount, enter, run the commands; the mounts end with us.
     system=$2
-    shift 2
+    script=${3:-inside.sh}
     mount -t proc proc "$system/proc"
     mount --rbind /sys "$system/sys"
     mount --rbind /dev "$system/dev"
@@ -34,7 +36,7 @@ if [ "${1:-}" = --inside ]; then
     mount --bind "$system.keep/ccache" "$system/root/.cache/ccache"
     exec chroot "$system" /usr/bin/env -i HOME=/root USER=root LOGNAME=root LANG=C.UTF-8 TERM=dumb \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-        /bin/sh /root/inside.sh "$@"
+        /bin/sh "/root/$script"
 fi
 
 [ "$#" -ge 1 ] || usage
@@ -48,11 +50,13 @@ shift
 do_run=0
 do_test=0
 stages=
+command=
 [ "$#" -gt 0 ] || { do_run=1; do_test=1; }
 while [ "$#" -gt 0 ]; do
     case $1 in
         run) do_run=1; shift ;;
         test) do_test=1; shift; stages=$*; break ;;
+        exec) shift; [ "$#" -gt 0 ] || usage; command=$*; break ;;
         *) usage ;;
     esac
 done
@@ -159,6 +163,14 @@ deb http://deb.debian.org/debian-security $codename-security main
 EOF
     touch "$base.new/.varnitz-ready"
     mv "$base.new" "$base"
+fi
+
+if [ -n "$command" ]; then
+    [ -f "$system/root/inside.sh" ] || { echo "no system left by a run in $system" >&2; exit 1; }
+    step "$command"
+    printf 'cd /root/varnitz && %s\n' "$command" >"$system/root/exec.sh"
+    unshare --mount --propagation private "$self" --inside "$system" exec.sh
+    exit
 fi
 
 # A fresh copy: what is left of the last run goes first, once nothing runs or is mounted in it.

@@ -100,15 +100,18 @@ const std::string& DorvelPath();
 bool Start(Dorvel& app, const StartOptions& options, std::string* error);
 // Closes the window by WM_CLOSE unless already gone; the exit code is checked later (see e2e_main).
 void Finish(Dorvel& app, const char* testName);
-// Starts the program with the probe loaded before its first instruction and the main window's
-// class name already taken in it; watches for a window of the program until the program ends or
-// the timeout passes. The exit code, or STILL_ACTIVE (the program was ended then).
-struct ClassTakenRun {
-    DWORD exitCode = STILL_ACTIVE;
-    int windowsSeen = 0;  // top-level windows of the program, visible or not, but the probe's own none
+// Starts the program with its start-up made to fail before its first instruction: the main
+// window's class name already taken in it (the probe, loaded into it, registers it), or the main
+// window's creation refused (a hook of the probe on its thread). Watches for a window of the
+// program until the program ends or the timeout passes. False and a reason when the fault could
+// not be planted.
+enum class StartFault { ClassTaken, WindowRefused };
+struct FailedStartRun {
+    DWORD exitCode = STILL_ACTIVE;  // or STILL_ACTIVE: the program was ended after the timeout
+    int windowsSeen = 0;  // top-level windows of the program, visible or not
     bool visibleSeen = false;
 };
-bool RunWithClassTaken(ClassTakenRun* run, DWORD timeoutMs, std::string* error);
+bool RunWithStartFault(StartFault fault, FailedStartRun* run, DWORD timeoutMs, std::string* error);
 // Waits for the process to end; its exit code, or STILL_ACTIVE after the timeout.
 DWORD WaitForExit(Dorvel& app, DWORD timeoutMs);
 // Waits for every program closed by Finish and fails for each that did not end with exit code 0.

@@ -30,7 +30,7 @@ constexpr int kFieldCount = varnitz::kFieldCount;
 constexpr int kNoField = -1;
 
 // What the tests check the program against, written from its description (expected.cpp): the
-// controls, the list, the window's size and style, the picture's place. Everything else the tests
+// controls, the list, the start texts, the window's size and style, the picture's place. Everything else the tests
 // need of the program (its field numbering, class name, resource identifiers, version) is its own.
 
 struct ControlRow {
@@ -44,17 +44,24 @@ struct ControlRow {
 
 constexpr int kControlCount = 34;
 extern const ControlRow kControls[kControlCount];
+// Controls the tests reach by their place in kControls, beside those bound to a field.
+constexpr int kVoltageLabel = 1;  // "Напряжение:"
+constexpr int kLowerFrame = 16;   // "Плоский конденсатор", the one control under the picture
 
 constexpr int kMaterialCount = 24;
 constexpr int kDefaultMaterial = 10;
 extern const char* const kMaterialNames[kMaterialCount];
 
-// The permittivity each entry writes, and the plate capacitance with a = b = 100, d = 4.5.
+// The permittivity each entry writes, and the plate capacitance with the start texts of a, b and d.
 struct MaterialResult {
     const char* permittivity;
     const char* plate;
 };
 extern const MaterialResult kMaterialResults[kMaterialCount];
+
+// What each field shows when the window first comes up, indexed by Field: the inputs' texts at
+// creation, the results computed from them, the default material's name.
+extern const char* const kStartTexts[kFieldCount];
 
 const char* FieldName(int field);
 

@@ -160,7 +160,7 @@ TEST_P(ShowCommand, IsHonoured) {
     ASSERT_TRUE(Start(app, options, &error)) << error;
     EXPECT_EQ(IsWindowVisible(app.main) != FALSE, c.visible);
     EXPECT_EQ(IsIconic(app.main) != FALSE, c.iconic);
-    EXPECT_TEXT(Text(app, PlateCapacitance), "98.3778");
+    EXPECT_TEXT(Text(app, PlateCapacitance), kStartTexts[PlateCapacitance]);
     Finish(app, c.name);
 }
 
@@ -188,8 +188,8 @@ TEST(SecondInstance, HasAWindowOfItsOwn) {
     EXPECT_NE(first.main, second.main);
     ReplaceText(first, Voltage, "1");
     EXPECT_TEXT(Text(first, Energy), "1.65e-006");
-    EXPECT_TEXT(Text(second, Voltage), "2200");
-    EXPECT_TEXT(Text(second, Energy), "7.986");
+    EXPECT_TEXT(Text(second, Voltage), kStartTexts[Voltage]);
+    EXPECT_TEXT(Text(second, Energy), kStartTexts[Energy]);
     Finish(second, "HasAWindowOfItsOwn/second");
     Finish(first, "HasAWindowOfItsOwn/first");
 }

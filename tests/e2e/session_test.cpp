@@ -50,8 +50,12 @@ int ActionsToRun() {
     return std::max(kMinActions, asked ? std::atoi(asked) : 0);
 }
 
+// Of the inputs, those whose control takes digits only, as the control table creates them.
 bool DigitsOnly(Field field) {
-    return field == Voltage || field == Frequency || field == SideA || field == SideB;
+    for (const ControlRow& row : kControls) {
+        if (row.field == field) return (row.style & ES_NUMBER) != 0;
+    }
+    return false;
 }
 
 // Pasted over a field's whole text: the extremes of the reading, and texts whose results are the

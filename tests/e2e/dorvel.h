@@ -30,8 +30,9 @@ constexpr int kFieldCount = varnitz::kFieldCount;
 constexpr int kNoField = -1;
 
 // What the tests check the program against, written from its description (expected.cpp): the
-// controls, the list, the start texts, the window's size and style, the picture's place. Everything else the tests
-// need of the program (its field numbering, class name, resource identifiers, version) is its own.
+// controls, the list, the start texts, the window's size and style, the picture's place.
+// Everything else the tests need of the program (its field numbering, class name, the exit code of
+// a start without a window, resource identifiers, version) is its own.
 
 struct ControlRow {
     const char* className;
@@ -114,7 +115,7 @@ void Finish(Dorvel& app, const char* testName);
 // not be planted.
 enum class StartFault { ClassTaken, WindowRefused };
 struct FailedStartRun {
-    DWORD exitCode = STILL_ACTIVE;  // or STILL_ACTIVE: the program was ended after the timeout
+    DWORD exitCode = STILL_ACTIVE;  // STILL_ACTIVE: still running at the timeout, and ended then
     int windowsSeen = 0;  // top-level windows of the program, visible or not
     bool visibleSeen = false;
 };

@@ -34,13 +34,13 @@ struct ControlRow {
     int field;  // FieldId, or kUnbound
 };
 
-// An edit field's style says what the user can type. The energy and reactance results carry
-// ES_NUMBER as well, which a read-only field ignores: the window has always been made so.
+// A field's style says what the user can type.
 constexpr DWORD FieldStyle(int field) {
     switch (kFieldTable[field].entry) {
         case FieldEntry::DigitsOnly: return kDigitsInput;
         case FieldEntry::AnyText: return kTextInput;
-        case FieldEntry::ReadOnly: return field == PlateCapacitanceField ? kTextResult : kDigitsResult;
+        case FieldEntry::ReadOnly: return kTextResult;
+        case FieldEntry::ReadOnlyDigits: return kDigitsResult;
         case FieldEntry::ListChoice: return kDropDownList;
     }
     return 0;

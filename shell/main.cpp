@@ -1,4 +1,5 @@
-// Dorvel.exe: registers the main window's class, creates the window and runs the message loop.
+// Dorvel.exe's WinMain. The start-up and the message loop are RunProgram's (program.h), which the
+// start-up yardsticks share; here it runs with the main window's procedure and no time marks.
 #include <windows.h>
 
 #include "main_window.h"

@@ -38,7 +38,7 @@ LRESULT OnCommand(WPARAM wParam, LPARAM lParam) {
     const WORD code = HIWORD(wParam);
     FieldId field;
     // Hook DLLs, drivers and input methods loaded into the process may leave the x87 otherwise than
-    // WinMain set it; each recalculation starts from the state the results depend on (one fldcw).
+    // RunProgram set it; each recalculation starts from the state the results depend on (one fldcw).
     UseDoublePrecision();
     if (code == CBN_SELCHANGE && control && control == FieldControls[MaterialList]) {
         gForm.OnMaterialSelected();

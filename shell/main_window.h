@@ -10,7 +10,7 @@ constexpr const char* kMainWindowClass = "Dorvel_main_window";
 constexpr DWORD kMainWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 static_assert(kMainWindowStyle == 0x00CA0000, "");
 
-// The program's instance, recorded by WinMain before anything else.
+// The program's instance, recorded by RunProgram before anything else.
 extern HINSTANCE gProgramInstance;
 
 // The outer size that shows the whole layout with this system's frame and caption.

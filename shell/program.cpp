@@ -34,7 +34,7 @@ int RunProgram(HINSTANCE instance, int showCommand, const ProgramHooks& hooks) {
     windowClass.lpszMenuName = nullptr;
     windowClass.lpszClassName = kMainWindowClass;
     windowClass.hIconSm = LoadIconA(instance, MAKEINTRESOURCEA(VARNITZ_PROGRAM_ICON_ID));
-    if (!RegisterClassExA(&windowClass)) return 0;
+    if (!RegisterClassExA(&windowClass)) return kNoWindowExitCode;
     Mark(hooks, StartupStep::ClassRegistered);
 
     InitCommonControls();
@@ -43,7 +43,7 @@ int RunProgram(HINSTANCE instance, int showCommand, const ProgramHooks& hooks) {
     const SIZE size = MainWindowSize();
     HWND window = CreateWindowExA(0, kMainWindowClass, kWindowCaption, kMainWindowStyle, CW_USEDEFAULT,
                                   CW_USEDEFAULT, size.cx, size.cy, nullptr, nullptr, instance, nullptr);
-    if (!window) return 0;  // without a window nothing would ever post the quit message
+    if (!window) return kNoWindowExitCode;  // without a window nothing would ever post the quit message
     Mark(hooks, StartupStep::WindowCreated);
 
     ShowWindow(window, showCommand);

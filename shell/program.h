@@ -14,8 +14,13 @@ struct ProgramHooks {
     void (*mark)(StartupStep step);  // nullptr: nobody listens
 };
 
-// Registers the class, creates and shows the main window and runs the message loop until it is
-// closed. The exit code: the quit message's, or 0 when the class or the window cannot be made.
+// The exit code when the class cannot be registered or the main window cannot be made: the program
+// ends at once, having shown nothing, and tells whoever started it that it did not run.
+constexpr int kNoWindowExitCode = 1;
+
+// Records the instance, registers the class, creates and shows the main window and runs the
+// message loop until it is closed. The exit code: the quit message's (0 when the window is
+// closed), or kNoWindowExitCode.
 int RunProgram(HINSTANCE instance, int showCommand, const ProgramHooks& hooks);
 
 }  // namespace varnitz

@@ -30,8 +30,9 @@ constexpr int kFieldCount = varnitz::kFieldCount;
 constexpr int kNoField = -1;
 
 // What the tests check the program against, written from its description (expected.cpp): the
-// controls, the list, the window's size and style, the picture's place. Everything else the tests
-// need of the program (its field numbering, class name, resource identifiers, version) is its own.
+// controls, the list, the start texts, the window's size and style, the picture's place.
+// Everything else the tests need of the program (its field numbering, class name, the exit code of
+// a start without a window, resource identifiers, version) is its own.
 
 struct ControlRow {
     const char* className;
@@ -44,17 +45,24 @@ struct ControlRow {
 
 constexpr int kControlCount = 34;
 extern const ControlRow kControls[kControlCount];
+// Controls the tests reach by their place in kControls, beside those bound to a field.
+constexpr int kVoltageLabel = 1;  // "Напряжение:"
+constexpr int kLowerFrame = 16;   // "Плоский конденсатор", the one control under the picture
 
 constexpr int kMaterialCount = 24;
 constexpr int kDefaultMaterial = 10;
 extern const char* const kMaterialNames[kMaterialCount];
 
-// The permittivity each entry writes, and the plate capacitance with a = b = 100, d = 4.5.
+// The permittivity each entry writes, and the plate capacitance with the start texts of a, b and d.
 struct MaterialResult {
     const char* permittivity;
     const char* plate;
 };
 extern const MaterialResult kMaterialResults[kMaterialCount];
+
+// What each field shows when the window first comes up, indexed by Field: the inputs' texts at
+// creation, the results computed from them, the default material's name.
+extern const char* const kStartTexts[kFieldCount];
 
 const char* FieldName(int field);
 
@@ -100,15 +108,18 @@ const std::string& DorvelPath();
 bool Start(Dorvel& app, const StartOptions& options, std::string* error);
 // Closes the window by WM_CLOSE unless already gone; the exit code is checked later (see e2e_main).
 void Finish(Dorvel& app, const char* testName);
-// Starts the program with the probe loaded before its first instruction and the main window's
-// class name already taken in it; watches for a window of the program until the program ends or
-// the timeout passes. The exit code, or STILL_ACTIVE (the program was ended then).
-struct ClassTakenRun {
-    DWORD exitCode = STILL_ACTIVE;
-    int windowsSeen = 0;  // top-level windows of the program, visible or not, but the probe's own none
+// Starts the program with its start-up made to fail before its first instruction: the main
+// window's class name already taken in it (the probe, loaded into it, registers it), or the main
+// window's creation refused (a hook of the probe on its thread). Watches for a window of the
+// program until the program ends or the timeout passes. False and a reason when the fault could
+// not be planted.
+enum class StartFault { ClassTaken, WindowRefused };
+struct FailedStartRun {
+    DWORD exitCode = STILL_ACTIVE;  // STILL_ACTIVE: still running at the timeout, and ended then
+    int windowsSeen = 0;  // top-level windows of the program, visible or not
     bool visibleSeen = false;
 };
-bool RunWithClassTaken(ClassTakenRun* run, DWORD timeoutMs, std::string* error);
+bool RunWithStartFault(StartFault fault, FailedStartRun* run, DWORD timeoutMs, std::string* error);
 // Waits for the process to end; its exit code, or STILL_ACTIVE after the timeout.
 DWORD WaitForExit(Dorvel& app, DWORD timeoutMs);
 // Waits for every program closed by Finish and fails for each that did not end with exit code 0.

@@ -1,59 +1,21 @@
-// The window as its description gives it: the one statement of the controls, the material names
-// and what each writes, the window's size and style and the picture's place that the tests check
-// the real windows against. Written from the description, not from the program's tables.
+// The window as its description gives it: the one statement of the material names and what each
+// writes, the texts the window starts with and the controls that the tests check the real windows
+// against (the window's size and style and the picture's place are in dorvel.h). Written from the
+// description, not from the program's tables.
 #include "dorvel.h"
 
 namespace e2e {
 
-// The window's controls as the program creates them, in creation order.
-constexpr ControlRow kControls[kControlCount] = {
-    // class       text                                          style       x    y    w    h    id field
-    {"Button",   "Энергия заряда и реактивное сопротивление", 0x50000207, 5,   20,  415, 130, 0, kNoField},
-    {"Static",   "Напряжение:",                               0x50000000, 15,  50,  100, 20,  0, kNoField},
-    {"Edit",     "2200",                                      0x50002082, 110, 50,  50,  18,  0, Voltage},
-    {"Static",   "В",                                         0x50000000, 165, 50,  30,  20,  0, kNoField},
-    {"Static",   "Емкость:",                                  0x50000000, 15,  80,  100, 20,  0, kNoField},
-    {"Edit",     "3.3",                                       0x50000082, 110, 80,  50,  18,  0, Capacitance},
-    {"Static",   "мкФ",                                       0x50000000, 165, 80,  30,  20,  0, kNoField},
-    {"Static",   "Частота:",                                  0x50000000, 15,  110, 100, 20,  0, kNoField},
-    {"Edit",     "50",                                        0x50002082, 110, 110, 50,  18,  0, Frequency},
-    {"Static",   "Гц",                                        0x50000000, 165, 110, 30,  20,  0, kNoField},
-    {"Static",   "Энергия:",                                  0x50000000, 235, 65,  100, 20,  0, kNoField},
-    {"Edit",     nullptr,                                     0x50002882, 300, 65,  80,  18,  0, Energy},
-    {"Static",   "Дж",                                        0x50000000, 385, 65,  30,  20,  0, kNoField},
-    {"Static",   "Xc:",                                       0x50000000, 235, 95,  100, 20,  0, kNoField},
-    {"Edit",     nullptr,                                     0x50002882, 300, 95,  80,  18,  0, Reactance},
-    {"Static",   "Ом",                                        0x50000000, 385, 95,  30,  20,  0, kNoField},
-    {"Button",   "Плоский конденсатор",                       0x50000207, 5,   170, 415, 280, 0, kNoField},
-    {"Button",   "Полезная площадь",                          0x50000007, 10,  195, 150, 90,  0, kNoField},
-    {"Static",   "a =",                                       0x50000000, 15,  225, 25,  20,  0, kNoField},
-    {"Edit",     "100",                                       0x50002082, 45,  225, 50,  18,  0, SideA},
-    {"Static",   "мм",                                        0x50000000, 100, 225, 20,  20,  0, kNoField},
-    {"Static",   "b =",                                       0x50000000, 15,  255, 25,  20,  0, kNoField},
-    {"Edit",     "100",                                       0x50002082, 45,  255, 50,  18,  0, SideB},
-    {"Static",   "мм",                                        0x50000000, 100, 255, 20,  20,  0, kNoField},
-    {"Button",   "Диэлектрик",                                0x50000007, 10,  295, 150, 110, 0, kNoField},
-    {"Static",   "d =",                                       0x50000000, 15,  325, 25,  20,  0, kNoField},
-    {"Edit",     "4.5",                                       0x50000082, 45,  325, 50,  18,  0, Thickness},
-    {"Static",   "мм",                                        0x50000000, 100, 325, 20,  20,  0, kNoField},
-    {"Static",   "epsilon:",                                  0x50000000, 15,  380, 100, 20,  0, kNoField},
-    {"Edit",     "5",                                         0x50000082, 100, 380, 50,  18,  0, Permittivity},
-    {"Static",   "C =",                                       0x50000000, 15,  425, 25,  20,  0, kNoField},
-    {"Edit",     nullptr,                                     0x50000882, 45,  425, 90,  18,  0, PlateCapacitance},
-    {"Static",   "пФ",                                        0x50000000, 140, 425, 22,  20,  0, kNoField},
-    {"ComboBox", nullptr,                                     0x50200003, 15,  350, 135, 20,  1, Material},
-};
-
 // The list's entries in their order.
-const char* const kMaterialNames[kMaterialCount] = {
+constexpr const char* kMaterialNames[kMaterialCount] = {
     "Сухая бумага", "Гетинакс", "Каучук", "Кварц", "Конд.керамика", "Метатитанат бария",
     "Парафин", "Оргстекло", "Сегнетова соль", "Слюда", "Стекло", "Полиэтилен",
     "Фарфор", "Вода дисц.", "Масло трансф.", "Масло кастор.", "Спирт этиловый", "Фторопласт",
     "Бумага промасл.", "Мрамор", "Аммиак", "Стеклотекстолит", "Полистирол", "Поливинилхлорид",
 };
 
-// The permittivity each entry writes, and the plate capacitance with a = b = 100, d = 4.5.
-const MaterialResult kMaterialResults[kMaterialCount] = {
+// The permittivity each entry writes, and the plate capacitance with the start texts of a, b and d.
+constexpr MaterialResult kMaterialResults[kMaterialCount] = {
     // permittivity  plate        index  name
     {"2",            "39.3511"},  // 0   Сухая бумага
     {"5",            "98.3778"},  // 1   Гетинакс
@@ -80,6 +42,69 @@ const MaterialResult kMaterialResults[kMaterialCount] = {
     {"3",            "59.0267"},  // 22  Полистирол
     {"2.9",          "57.0591"},  // 23  Поливинилхлорид
 };
+
+// What each field shows when the window first comes up, by field. The inputs are created with
+// these texts; the results are computed from them before the window is shown.
+constexpr const char* kStartTexts[kFieldCount] = {
+    "2200",                                   // Voltage
+    "3.3",                                    // Capacitance
+    "50",                                     // Frequency
+    "7.986",                                  // Energy
+    "965.065",                                // Reactance
+    "100",                                    // SideA
+    "100",                                    // SideB
+    "4.5",                                    // Thickness
+    "5",                                      // Permittivity
+    kMaterialResults[kDefaultMaterial].plate,  // PlateCapacitance
+    kMaterialNames[kDefaultMaterial],          // Material
+};
+static_assert(Voltage == 0 && Capacitance == 1 && Frequency == 2 && Energy == 3 && Reactance == 4 && SideA == 5 &&
+                  SideB == 6 && Thickness == 7 && Permittivity == 8 && PlateCapacitance == 9 && Material == 10,
+              "the rows above are in field order");
+
+// The window's controls as the program creates them, in creation order.
+constexpr ControlRow kControls[kControlCount] = {
+    // class       text                                          style       x    y    w    h    id field
+    {"Button",   "Энергия заряда и реактивное сопротивление", 0x50000207, 5,   20,  415, 130, 0, kNoField},
+    {"Static",   "Напряжение:",                               0x50000000, 15,  50,  100, 20,  0, kNoField},
+    {"Edit",     kStartTexts[Voltage],                        0x50002082, 110, 50,  50,  18,  0, Voltage},
+    {"Static",   "В",                                         0x50000000, 165, 50,  30,  20,  0, kNoField},
+    {"Static",   "Емкость:",                                  0x50000000, 15,  80,  100, 20,  0, kNoField},
+    {"Edit",     kStartTexts[Capacitance],                    0x50000082, 110, 80,  50,  18,  0, Capacitance},
+    {"Static",   "мкФ",                                       0x50000000, 165, 80,  30,  20,  0, kNoField},
+    {"Static",   "Частота:",                                  0x50000000, 15,  110, 100, 20,  0, kNoField},
+    {"Edit",     kStartTexts[Frequency],                      0x50002082, 110, 110, 50,  18,  0, Frequency},
+    {"Static",   "Гц",                                        0x50000000, 165, 110, 30,  20,  0, kNoField},
+    {"Static",   "Энергия:",                                  0x50000000, 235, 65,  100, 20,  0, kNoField},
+    {"Edit",     nullptr,                                     0x50002882, 300, 65,  80,  18,  0, Energy},
+    {"Static",   "Дж",                                        0x50000000, 385, 65,  30,  20,  0, kNoField},
+    {"Static",   "Xc:",                                       0x50000000, 235, 95,  100, 20,  0, kNoField},
+    {"Edit",     nullptr,                                     0x50002882, 300, 95,  80,  18,  0, Reactance},
+    {"Static",   "Ом",                                        0x50000000, 385, 95,  30,  20,  0, kNoField},
+    {"Button",   "Плоский конденсатор",                       0x50000207, 5,   170, 415, 280, 0, kNoField},
+    {"Button",   "Полезная площадь",                          0x50000007, 10,  195, 150, 90,  0, kNoField},
+    {"Static",   "a =",                                       0x50000000, 15,  225, 25,  20,  0, kNoField},
+    {"Edit",     kStartTexts[SideA],                          0x50002082, 45,  225, 50,  18,  0, SideA},
+    {"Static",   "мм",                                        0x50000000, 100, 225, 20,  20,  0, kNoField},
+    {"Static",   "b =",                                       0x50000000, 15,  255, 25,  20,  0, kNoField},
+    {"Edit",     kStartTexts[SideB],                          0x50002082, 45,  255, 50,  18,  0, SideB},
+    {"Static",   "мм",                                        0x50000000, 100, 255, 20,  20,  0, kNoField},
+    {"Button",   "Диэлектрик",                                0x50000007, 10,  295, 150, 110, 0, kNoField},
+    {"Static",   "d =",                                       0x50000000, 15,  325, 25,  20,  0, kNoField},
+    {"Edit",     kStartTexts[Thickness],                      0x50000082, 45,  325, 50,  18,  0, Thickness},
+    {"Static",   "мм",                                        0x50000000, 100, 325, 20,  20,  0, kNoField},
+    {"Static",   "epsilon:",                                  0x50000000, 15,  380, 100, 20,  0, kNoField},
+    {"Edit",     kStartTexts[Permittivity],                   0x50000082, 100, 380, 50,  18,  0, Permittivity},
+    {"Static",   "C =",                                       0x50000000, 15,  425, 25,  20,  0, kNoField},
+    {"Edit",     nullptr,                                     0x50000882, 45,  425, 90,  18,  0, PlateCapacitance},
+    {"Static",   "пФ",                                        0x50000000, 140, 425, 22,  20,  0, kNoField},
+    {"ComboBox", nullptr,                                     0x50200003, 15,  350, 135, 20,  1, Material},
+};
+// The places named in dorvel.h: the voltage's label, on its field's line just before it, and the
+// second frame of the window's own.
+static_assert(kControls[kVoltageLabel + 1].field == Voltage && kControls[kVoltageLabel].y == kControls[kVoltageLabel + 1].y,
+              "the voltage's label");
+static_assert(kLowerFrame != 0 && kControls[kLowerFrame].style == kControls[0].style, "the lower frame");
 
 const char* FieldName(int field) {
     static const char* const kNames[kFieldCount] = {

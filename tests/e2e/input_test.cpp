@@ -18,34 +18,39 @@ constexpr char kNonDigits[] = "a.-e +Ж";
 struct Typing {
     const char* name;
     Field field;
-    const char* after;
+    bool takesThem;
     const char* energy;
     const char* reactance;
     const char* plate;
 };
-constexpr Typing kTypings[] = {
-    // name            field         text after        energy   reactance  plate
-    {"Voltage",        Voltage,      "2200",           kKept,   kKept,     kKept},
-    {"Frequency",      Frequency,    "50",             kKept,   kKept,     kKept},
-    {"SideA",          SideA,        "100",            kKept,   kKept,     kKept},
-    {"SideB",          SideB,        "100",            kKept,   kKept,     kKept},
-    {"Capacitance",    Capacitance,  "3.3a.-e +Ж",     "7.986", "965.065", kKept},
-    {"Thickness",      Thickness,    "4.5a.-e +Ж",     kKept,   kKept,     "98.3778"},
-    {"Permittivity",   Permittivity, "5a.-e +Ж",       kKept,   kKept,     kKept},
+// The start result where the free-text field's rules recompute it from the same number.
+const char* const kSameEnergy = kStartTexts[Energy];
+const char* const kSameReactance = kStartTexts[Reactance];
+const char* const kSamePlate = kStartTexts[PlateCapacitance];
+const Typing kTypings[] = {
+    // name            field         takes them  energy       reactance       plate
+    {"Voltage",        Voltage,      false,      kKept,       kKept,          kKept},
+    {"Frequency",      Frequency,    false,      kKept,       kKept,          kKept},
+    {"SideA",          SideA,        false,      kKept,       kKept,          kKept},
+    {"SideB",          SideB,        false,      kKept,       kKept,          kKept},
+    {"Capacitance",    Capacitance,  true,       kSameEnergy, kSameReactance, kKept},
+    {"Thickness",      Thickness,    true,       kKept,       kKept,          kSamePlate},
+    {"Permittivity",   Permittivity, true,       kKept,       kKept,          kKept},
 };
 
 class TypedNonDigits : public DorvelTest, public ::testing::WithParamInterface<Typing> {};
 
 TEST_P(TypedNonDigits, AreRefusedOnlyByDigitsOnlyFields) {
     const Typing& c = GetParam();
+    const std::string after = std::string(kStartTexts[c.field]) + (c.takesThem ? kNonDigits : "");
     MarkResults(app);
     ClickField(app, c.field);
     TypeInto(app, c.field, kNonDigits);
-    EXPECT_TEXT(Text(app, c.field), c.after);
+    EXPECT_TEXT(Text(app, c.field), after);
     ExpectResults(app, c.energy, c.reactance, c.plate);
     // A digit is taken by every input field.
     TypeInto(app, c.field, "7");
-    EXPECT_TEXT(Text(app, c.field), std::string(c.after) + "7");
+    EXPECT_TEXT(Text(app, c.field), after + "7");
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, TypedNonDigits, ::testing::ValuesIn(kTypings), CaseName<Typing>);
@@ -130,14 +135,14 @@ void ExpectLongResults(const Dorvel& app, const Results& r) {
 // Pasted, the edit control keeps as many characters as its default limit allows (the program sets
 // none: 30,000 under Wine, 32,767 on Windows), and the program reads what it keeps. Only the
 // frequency differs from the whole text: its 7 is cut off, and blanks read as 0.
-constexpr LongText kLongTexts[] = {
+const LongText kLongTexts[] = {
     // name                    field         head   run  fill tail  whole: energy, reactance, plate      pasted: energy, reactance, plate
     {"VoltageThenLetters",     Voltage,      "3",   0,   'x', "",   {"1.485e-005", kKept, kKept},       {"1.485e-005", kKept, kKept}},
     {"CapacitanceThirds",      Capacitance,  "3.",  '3', 'x', "",   {"8.06667", "955.414", kKept},      {"8.06667", "955.414", kKept}},
     {"FrequencyLeadingBlanks", Frequency,    "",    0,   ' ', "7",  {kKept, "6893.32", kKept},          {kKept, "1.#INF", kKept}},
     {"SideAHugeNumber",        SideA,        "1",   '0', 'x', "",   {kKept, kKept, "1.#INF"},           {kKept, kKept, "1.#INF"}},
     {"SideBThenSigns",         SideB,        "25",  0,   '-', "",   {kKept, kKept, "24.5944"},          {kKept, kKept, "24.5944"}},
-    {"ThicknessTrailingZeros", Thickness,    "4.5", '0', ' ', "",   {kKept, kKept, "98.3778"},          {kKept, kKept, "98.3778"}},
+    {"ThicknessTrailingZeros", Thickness,    kStartTexts[Thickness], '0', ' ', "", {kKept, kKept, kSamePlate}, {kKept, kKept, kSamePlate}},
     {"PermittivityThenD",      Permittivity, "3.",  '0', 'e', "",   {kKept, kKept, "58.378"},           {kKept, kKept, "58.378"}},
 };
 
@@ -205,7 +210,7 @@ TEST_F(Fields, TabDoesNotMoveTheFocus) {
         Key(app, app.fields[field], VK_TAB);
         EXPECT_EQ(FocusOf(app), app.fields[field]);
     }
-    EXPECT_TEXT(Text(app, Voltage), "2200");
+    EXPECT_TEXT(Text(app, Voltage), kStartTexts[Voltage]);
 }
 
 TEST_F(Fields, WideTextScrollsInsteadOfBeingRefused) {
@@ -225,13 +230,12 @@ TEST_F(Fields, WideTextScrollsInsteadOfBeingRefused) {
 struct ResultCase {
     const char* name;
     Field field;
-    const char* text;
 };
 constexpr ResultCase kResults[] = {
-    // name                field             text at start
-    {"Energy",             Energy,           "7.986"},
-    {"Reactance",          Reactance,        "965.065"},
-    {"PlateCapacitance",   PlateCapacitance, "98.3778"},
+    // name                field
+    {"Energy",             Energy},
+    {"Reactance",          Reactance},
+    {"PlateCapacitance",   PlateCapacitance},
 };
 
 class ResultField : public DorvelTest, public ::testing::WithParamInterface<ResultCase> {};
@@ -249,13 +253,13 @@ TEST_P(ResultField, CanBeCopiedButNotChanged) {
     SetClipboardText("555");
     TypeInto(app, c.field, "\x16");     // Ctrl+V
     Send(hwnd, WM_PASTE, 0, 0);
-    EXPECT_TEXT(Text(hwnd), c.text);
+    EXPECT_TEXT(Text(hwnd), kStartTexts[c.field]);
     EXPECT_NE(GetWindowLongA(hwnd, GWL_STYLE) & ES_READONLY, 0);
 
     SetClipboardText("");
     SelectAll(app, c.field);
     Send(hwnd, WM_COPY, 0, 0);
-    EXPECT_TEXT(ClipboardText(), c.text);
+    EXPECT_TEXT(ClipboardText(), kStartTexts[c.field]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, ResultField, ::testing::ValuesIn(kResults), CaseName<ResultCase>);

@@ -71,13 +71,13 @@ TEST_F(Layout, ChildrenFollowTheControlTableInCreationOrder) {
     }
 }
 
-// The picture is painted over the lower frame (#17) alone.
+// The picture is painted over the lower frame alone.
 TEST_F(Layout, NoControlButTheLowerFrameOverlapsThePicture) {
     for (int i = 0; i < kControlCount; ++i) {
         const RECT r = ClientRectIn(app.controls[i], app.main);
         RECT overlap{};
         const bool overlaps = IntersectRect(&overlap, &r, &kPictureRect) != FALSE;
-        EXPECT_EQ(overlaps, i == 16) << "control #" << i + 1 << " " << Describe(app.controls[i], app.main);
+        EXPECT_EQ(overlaps, i == kLowerFrame) << "control #" << i + 1 << " " << Describe(app.controls[i], app.main);
     }
 }
 
@@ -108,7 +108,7 @@ TEST_F(Layout, ListHoldsTheMaterialsInTableOrderWithGlassSelected) {
     EXPECT_EQ(FindWindowExA(list, nullptr, "Edit", nullptr), nullptr) << "a drop-down list has no edit field";
     // "Стекло" is the beginning of "Стеклотекстолит" (21), which a careless search would find.
     EXPECT_EQ(ListSelection(app), kDefaultMaterial);
-    EXPECT_TEXT(Text(list), "Стекло");
+    EXPECT_TEXT(Text(list), kStartTexts[Material]);
     // That the default selection writes nothing is seen in the writes at start (ProbedStart).
 }
 

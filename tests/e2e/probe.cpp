@@ -3,7 +3,8 @@
 // moment the main window is first shown and first painted, and each text written into a field;
 // asked by the driver, it counts the program's drawing and window objects. It records and counts, and
 // changes nothing but the objects it is asked to make for its own check: every hook passes the
-// message on untouched.
+// message on untouched. Only where the driver plants a failed start does it change the program's
+// course: it takes the main window's class name, or refuses the main window's creation.
 #include <cstring>
 
 #include "probe_log.h"
@@ -283,6 +284,13 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK ProbeCallWndRetHook(int code, 
             if (parent && IsMainWindow(parent)) RecordWindowText(e2e::ProbeSetText, parent, m->hwnd);
         }
     }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Set by the driver alone on the program's thread: a CBT hook that returns nonzero for
+// HCBT_CREATEWND cancels the creation, and CreateWindowExA returns null.
+extern "C" __declspec(dllexport) LRESULT CALLBACK ProbeRefuseMainWindowHook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND && IsMainWindow(reinterpret_cast<HWND>(wParam))) return 1;
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 

@@ -210,11 +210,12 @@ BOOL CALLBACK CountProcessWindows(HWND hwnd, LPARAM param) {
 
 }  // namespace
 
-// The probe is loaded by a thread of the driver's making in the suspended program, which runs the
-// loader's start-up of the process first; only then does the program's own thread start.
-bool RunWithClassTaken(ClassTakenRun* run, DWORD timeoutMs, std::string* error) {
+// The class is taken by the probe, loaded by a thread of the driver's making in the suspended
+// program, which runs the loader's start-up of the process first; only then does the program's own
+// thread start. The window is refused by a hook of the probe on that thread, set before it starts.
+bool RunWithStartFault(StartFault fault, FailedStartRun* run, DWORD timeoutMs, std::string* error) {
     SetEnvironmentVariableA(kProbeEnvironmentName, nullptr);
-    SetEnvironmentVariableA(kProbeTakeClassName, "1");
+    if (fault == StartFault::ClassTaken) SetEnvironmentVariableA(kProbeTakeClassName, "1");
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -226,22 +227,33 @@ bool RunWithClassTaken(ClassTakenRun* run, DWORD timeoutMs, std::string* error) 
         *error = "CreateProcess failed, error " + std::to_string(GetLastError());
         return false;
     }
-    bool loaded = false;
-    const SIZE_T pathSize = gProbePath.size() + 1;
-    void* remotePath = VirtualAllocEx(process.hProcess, nullptr, pathSize, MEM_COMMIT, PAGE_READWRITE);
-    auto loadLibrary = reinterpret_cast<LPTHREAD_START_ROUTINE>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryA")));
-    if (remotePath && WriteProcessMemory(process.hProcess, remotePath, gProbePath.c_str(), pathSize, nullptr)) {
-        HANDLE thread = CreateRemoteThread(process.hProcess, nullptr, 0, loadLibrary, remotePath, 0, nullptr);
-        if (thread) {
-            DWORD module = 0;
-            loaded = WaitForSingleObject(thread, kStartTimeoutMs) == WAIT_OBJECT_0 && GetExitCodeThread(thread, &module) &&
-                     module != 0;
-            CloseHandle(thread);
+    bool planted = false;
+    HHOOK refusal = nullptr;
+    if (fault == StartFault::ClassTaken) {
+        const SIZE_T pathSize = gProbePath.size() + 1;
+        void* remotePath = VirtualAllocEx(process.hProcess, nullptr, pathSize, MEM_COMMIT, PAGE_READWRITE);
+        auto loadLibrary = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryA")));
+        if (remotePath && WriteProcessMemory(process.hProcess, remotePath, gProbePath.c_str(), pathSize, nullptr)) {
+            HANDLE thread = CreateRemoteThread(process.hProcess, nullptr, 0, loadLibrary, remotePath, 0, nullptr);
+            if (thread) {
+                DWORD module = 0;
+                planted = WaitForSingleObject(thread, kStartTimeoutMs) == WAIT_OBJECT_0 &&
+                          GetExitCodeThread(thread, &module) && module != 0;
+                CloseHandle(thread);
+            }
         }
+        if (!planted) *error = "the probe could not be loaded into the suspended program";
+    } else {
+        if (!gProbe) gProbe = LoadLibraryA(gProbePath.c_str());
+        auto proc = gProbe ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(
+                                 GetProcAddress(gProbe, "ProbeRefuseMainWindowHook")))
+                           : nullptr;
+        refusal = proc ? SetWindowsHookExA(WH_CBT, proc, gProbe, process.dwThreadId) : nullptr;
+        planted = refusal != nullptr;
+        if (!planted) *error = "cannot set the hook ProbeRefuseMainWindowHook from " + gProbePath;
     }
-    if (!loaded) {
-        *error = "the probe could not be loaded into the suspended program";
+    if (!planted) {
         TerminateProcess(process.hProcess, 1);
     } else {
         ResumeThread(process.hThread);
@@ -258,9 +270,10 @@ bool RunWithClassTaken(ClassTakenRun* run, DWORD timeoutMs, std::string* error) 
             TerminateProcess(process.hProcess, 1);
         }
     }
+    if (refusal) UnhookWindowsHookEx(refusal);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return loaded;
+    return planted;
 }
 
 void Finish(Dorvel& app, const char* testName) {

@@ -120,10 +120,13 @@ INSTANTIATE_TEST_SUITE_P(EdgeCases, Recalculation, ::testing::ValuesIn(kScenario
 // WM_COMMAND sent by hand to the main window: only EN_UPDATE from a field's control and
 // CBN_SELCHANGE from the list do anything, and the control identifier plays no part.
 // Before each, the results hold markers and the permittivity field "7" (ε = 7: "137.729").
-constexpr int kNoSource = -2;
+// The command comes from a field's control (a Field) or from one of these.
+constexpr int kFromLabel = kFieldCount;        // the voltage's label
+constexpr int kFromFrame = kFieldCount + 1;    // the lower frame
+constexpr int kFromNothing = kFieldCount + 2;  // lParam 0
 struct Forged {
     const char* name;
-    int source;        // a control of the table by its number (1..34), or kNoSource for lParam 0
+    int source;
     WORD code;
     WORD id;
     bool clearSelection;  // CB_SETCURSEL -1 first: no entry selected
@@ -133,31 +136,43 @@ struct Forged {
     const char* permittivity;
 };
 constexpr WORD kEnUpdate = 0x0400;
-constexpr Forged kForged[] = {
-    // name                            source     code              id  clear  energy    reactance  plate      permittivity
-    {"ChangeFromVoltage",              3,         EN_CHANGE,        0,  false, kKept,    kKept,     kKept,     "7"},
-    {"UpdateFromVoltage",              3,         kEnUpdate,        0,  false, "7.986",  kKept,     kKept,     "7"},
-    {"UpdateFromVoltageOtherId",       3,         kEnUpdate,        5,  false, "7.986",  kKept,     kKept,     "7"},
-    {"UpdateFromCapacitance",          6,         kEnUpdate,        0,  false, "7.986",  "965.065", kKept,     "7"},
-    {"UpdateFromSideAOtherId",         20,        kEnUpdate,        1,  false, kKept,    kKept,     "137.729", "7"},
-    {"UpdateFromPermittivity",         30,        kEnUpdate,        0,  false, kKept,    kKept,     kKept,     "7"},
-    {"UpdateFromResult",               12,        kEnUpdate,        0,  false, kKept,    kKept,     kKept,     "7"},
-    {"UpdateFromList",                 34,        kEnUpdate,        1,  false, kKept,    kKept,     "137.729", "7"},
-    {"UpdateFromLabel",                2,         kEnUpdate,        0,  false, kKept,    kKept,     kKept,     "7"},
-    {"UpdateFromFrame",                17,        kEnUpdate,        0,  false, kKept,    kKept,     kKept,     "7"},
-    {"UpdateWithoutControl",           kNoSource, kEnUpdate,        0,  false, kKept,    kKept,     kKept,     "7"},
-    {"SetFocusFromVoltage",            3,         EN_SETFOCUS,      0,  false, kKept,    kKept,     kKept,     "7"},
-    {"KillFocusFromCapacitance",       6,         EN_KILLFOCUS,     0,  false, kKept,    kKept,     kKept,     "7"},
-    {"MaxTextFromThickness",           27,        EN_MAXTEXT,       0,  false, kKept,    kKept,     kKept,     "7"},
-    {"HorizontalScrollFromSideA",      20,        EN_HSCROLL,       0,  false, kKept,    kKept,     kKept,     "7"},
-    {"SelChangeFromVoltage",           3,         CBN_SELCHANGE,    0,  false, kKept,    kKept,     kKept,     "7"},
-    {"SelChangeFromList",              34,        CBN_SELCHANGE,    1,  false, kKept,    kKept,     "98.3778", "5"},
-    {"SelChangeFromListOtherId",       34,        CBN_SELCHANGE,    0,  false, kKept,    kKept,     "98.3778", "5"},
-    {"SelChangeWithoutSelection",      34,        CBN_SELCHANGE,    1,  true,  kKept,    kKept,     kKept,     "7"},
-    {"DropDownFromList",               34,        CBN_DROPDOWN,     1,  false, kKept,    kKept,     kKept,     "7"},
-    {"SelEndOkFromList",               34,        CBN_SELENDOK,     1,  false, kKept,    kKept,     kKept,     "7"},
-    {"CloseUpFromList",                34,        CBN_CLOSEUP,      1,  false, kKept,    kKept,     kKept,     "7"},
+const char* const kStartEnergy = kStartTexts[Energy];
+const char* const kStartReactance = kStartTexts[Reactance];
+const MaterialResult& kDefault = kMaterialResults[kDefaultMaterial];
+const Forged kForged[] = {
+    // name                       source        code           id clear  energy        reactance        plate           permittivity
+    {"ChangeFromVoltage",         Voltage,      EN_CHANGE,     0, false, kKept,        kKept,           kKept,          "7"},
+    {"UpdateFromVoltage",         Voltage,      kEnUpdate,     0, false, kStartEnergy, kKept,           kKept,          "7"},
+    {"UpdateFromVoltageOtherId",  Voltage,      kEnUpdate,     5, false, kStartEnergy, kKept,           kKept,          "7"},
+    {"UpdateFromCapacitance",     Capacitance,  kEnUpdate,     0, false, kStartEnergy, kStartReactance, kKept,          "7"},
+    {"UpdateFromSideAOtherId",    SideA,        kEnUpdate,     1, false, kKept,        kKept,           "137.729",      "7"},
+    {"UpdateFromPermittivity",    Permittivity, kEnUpdate,     0, false, kKept,        kKept,           kKept,          "7"},
+    {"UpdateFromResult",          Energy,       kEnUpdate,     0, false, kKept,        kKept,           kKept,          "7"},
+    {"UpdateFromList",            Material,     kEnUpdate,     1, false, kKept,        kKept,           "137.729",      "7"},
+    {"UpdateFromLabel",           kFromLabel,   kEnUpdate,     0, false, kKept,        kKept,           kKept,          "7"},
+    {"UpdateFromFrame",           kFromFrame,   kEnUpdate,     0, false, kKept,        kKept,           kKept,          "7"},
+    {"UpdateWithoutControl",      kFromNothing, kEnUpdate,     0, false, kKept,        kKept,           kKept,          "7"},
+    {"SetFocusFromVoltage",       Voltage,      EN_SETFOCUS,   0, false, kKept,        kKept,           kKept,          "7"},
+    {"KillFocusFromCapacitance",  Capacitance,  EN_KILLFOCUS,  0, false, kKept,        kKept,           kKept,          "7"},
+    {"MaxTextFromThickness",      Thickness,    EN_MAXTEXT,    0, false, kKept,        kKept,           kKept,          "7"},
+    {"HorizontalScrollFromSideA", SideA,        EN_HSCROLL,    0, false, kKept,        kKept,           kKept,          "7"},
+    {"SelChangeFromVoltage",      Voltage,      CBN_SELCHANGE, 0, false, kKept,        kKept,           kKept,          "7"},
+    {"SelChangeFromList",         Material,     CBN_SELCHANGE, 1, false, kKept,        kKept,           kDefault.plate, kDefault.permittivity},
+    {"SelChangeFromListOtherId",  Material,     CBN_SELCHANGE, 0, false, kKept,        kKept,           kDefault.plate, kDefault.permittivity},
+    {"SelChangeWithoutSelection", Material,     CBN_SELCHANGE, 1, true,  kKept,        kKept,           kKept,          "7"},
+    {"DropDownFromList",          Material,     CBN_DROPDOWN,  1, false, kKept,        kKept,           kKept,          "7"},
+    {"SelEndOkFromList",          Material,     CBN_SELENDOK,  1, false, kKept,        kKept,           kKept,          "7"},
+    {"CloseUpFromList",           Material,     CBN_CLOSEUP,   1, false, kKept,        kKept,           kKept,          "7"},
 };
+
+HWND SourceOf(const Dorvel& app, int source) {
+    switch (source) {
+        case kFromLabel: return app.controls[kVoltageLabel];
+        case kFromFrame: return app.controls[kLowerFrame];
+        case kFromNothing: return nullptr;
+    }
+    return app.fields[source];
+}
 
 class Notification : public DorvelTest, public ::testing::WithParamInterface<Forged> {};
 
@@ -169,7 +184,7 @@ TEST_P(Notification, SentByHand) {
         ASSERT_TEXT(Text(app.fields[Material]), "");
     }
     MarkResults(app);
-    const HWND source = c.source == kNoSource ? nullptr : app.controls[c.source - 1];
+    const HWND source = SourceOf(app, c.source);
     // What it returns tells nothing: the default handling returns 0 as well.
     Send(app.main, WM_COMMAND, MAKEWPARAM(c.id, c.code), reinterpret_cast<LPARAM>(source));
     ExpectResults(app, c.energy, c.reactance, c.plate);
@@ -227,13 +242,15 @@ TEST_F(WriteOrder, TypedPermittivityWritesNothing) {
 // "Гетинакс" has the permittivity that the field already shows: it is written again all the
 // same, and the plate capacitance recomputed.
 TEST_F(WriteOrder, MaterialWritesPermittivityThenPlate) {
+    constexpr int kGetinax = 1;
     const int from = ProbeCount(app);
     Post(app.fields[Material], WM_CHAR, static_cast<unsigned char>('Г'), 1);
     Sync(app);
-    ASSERT_EQ(ListSelection(app), 1);
+    ASSERT_EQ(ListSelection(app), kGetinax);
+    ASSERT_TEXT(kMaterialResults[kGetinax].permittivity, kStartTexts[Permittivity]);
     const std::vector<std::pair<HWND, std::string>> expected = {
-        {app.fields[Permittivity], "5"},
-        {app.fields[PlateCapacitance], "98.3778"},
+        {app.fields[Permittivity], kMaterialResults[kGetinax].permittivity},
+        {app.fields[PlateCapacitance], kMaterialResults[kGetinax].plate},
     };
     EXPECT_EQ(WrittenSince(from), expected);
     EXPECT_EQ(UpdatesSince(from, Permittivity), 1);

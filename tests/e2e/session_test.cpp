@@ -50,8 +50,12 @@ int ActionsToRun() {
     return std::max(kMinActions, asked ? std::atoi(asked) : 0);
 }
 
+// Of the inputs, those whose control takes digits only, as the control table creates them.
 bool DigitsOnly(Field field) {
-    return field == Voltage || field == Frequency || field == SideA || field == SideB;
+    for (const ControlRow& row : kControls) {
+        if (row.field == field) return (row.style & ES_NUMBER) != 0;
+    }
+    return false;
 }
 
 // Pasted over a field's whole text: the extremes of the reading, and texts whose results are the
@@ -68,19 +72,20 @@ struct Prelude {
     Field result;         // and the result that must then show
     const char* expected;
 };
-constexpr Prelude kPrelude[] = {
-    // field         pasted   result            expected
-    {Frequency,      "0",     Reactance,        "1.#INF"},
-    {Frequency,      "50",    Reactance,        "965.065"},
-    {Capacitance,    "-0",    Reactance,        "-1.#INF"},
-    {Capacitance,    "3.3",   Energy,           "7.986"},
-    {Voltage,        "1e400", Energy,           "1.#INF"},
-    {Voltage,        "2200",  Energy,           "7.986"},
-    {SideA,          "0",     PlateCapacitance, "0"},
-    {Thickness,      "0",     PlateCapacitance, "-1.#IND"},
-    {SideA,          "100",   PlateCapacitance, "1.#INF"},
-    {Thickness,      "-0",    PlateCapacitance, "-1.#INF"},
-    {Thickness,      "4.5",   PlateCapacitance, "98.3778"},
+// Pasting a field's start text back brings back the start result of its rules.
+const Prelude kPrelude[] = {
+    // field         pasted                     result            expected
+    {Frequency,      "0",                       Reactance,        "1.#INF"},
+    {Frequency,      kStartTexts[Frequency],    Reactance,        kStartTexts[Reactance]},
+    {Capacitance,    "-0",                      Reactance,        "-1.#INF"},
+    {Capacitance,    kStartTexts[Capacitance],  Energy,           kStartTexts[Energy]},
+    {Voltage,        "1e400",                   Energy,           "1.#INF"},
+    {Voltage,        kStartTexts[Voltage],      Energy,           kStartTexts[Energy]},
+    {SideA,          "0",                       PlateCapacitance, "0"},
+    {Thickness,      "0",                       PlateCapacitance, "-1.#IND"},
+    {SideA,          kStartTexts[SideA],        PlateCapacitance, "1.#INF"},
+    {Thickness,      "-0",                      PlateCapacitance, "-1.#INF"},
+    {Thickness,      kStartTexts[Thickness],    PlateCapacitance, kStartTexts[PlateCapacitance]},
 };
 
 // Long texts, pasted: a number and then blanks, letters or signs, up to some thousands of

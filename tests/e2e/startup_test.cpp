@@ -10,39 +10,21 @@
 namespace e2e {
 namespace {
 
-struct StartText {
-    Field field;
-    const char* text;
-};
-constexpr StartText kStartTexts[] = {
-    // field             text at first display
-    {Voltage,          "2200"},
-    {Capacitance,      "3.3"},
-    {Frequency,        "50"},
-    {Energy,           "7.986"},
-    {Reactance,        "965.065"},
-    {SideA,            "100"},
-    {SideB,            "100"},
-    {Thickness,        "4.5"},
-    {Permittivity,     "5"},
-    {PlateCapacitance, "98.3778"},
-    {Material,         "Стекло"},
-};
+constexpr Field kResults[] = {Energy, Reactance, PlateCapacitance};
 
 using Start = DorvelTest;
 
 TEST_F(Start, FieldsShowStartTextsAndResults) {
-    for (const StartText& expected : kStartTexts) {
-        EXPECT_TEXT(Text(app, expected.field), expected.text) << FieldName(expected.field);
+    for (int field = 0; field < kFieldCount; ++field) {
+        EXPECT_TEXT(Text(app, static_cast<Field>(field)), kStartTexts[field]) << FieldName(field);
     }
 }
 
 // Read as soon as the window was seen visible, before anything was typed or selected: no result
 // waits for a first action of the user.
 TEST_F(Start, ResultsAreThereWhenTheWindowIsFirstSeen) {
-    for (const StartText& expected : kStartTexts) {
-        if (expected.field != Energy && expected.field != Reactance && expected.field != PlateCapacitance) continue;
-        EXPECT_TEXT(app.firstSeenTexts[expected.field], expected.text) << FieldName(expected.field);
+    for (Field field : kResults) {
+        EXPECT_TEXT(app.firstSeenTexts[field], kStartTexts[field]) << FieldName(field);
     }
 }
 
@@ -59,12 +41,12 @@ TEST_F(ProbedStart, ResultsAreFilledBeforeTheWindowIsShownOrPainted) {
                      [kind](const ProbeEvent& e) { return e.kind == kind; });
         // (That the window is created hidden is seen in its creation style, ProbedLayout.)
         ASSERT_EQ(snapshot.size(), static_cast<size_t>(kControlCount)) << "children at that moment";
-        for (const StartText& expected : kStartTexts) {
-            const HWND hwnd = app.fields[expected.field];
+        for (int field = 0; field < kFieldCount; ++field) {
+            const HWND hwnd = app.fields[field];
             auto it = std::find_if(snapshot.begin(), snapshot.end(),
                                    [hwnd](const ProbeEvent& e) { return e.hwnd == reinterpret_cast<UINT64>(hwnd); });
-            ASSERT_NE(it, snapshot.end()) << FieldName(expected.field);
-            EXPECT_TEXT(it->text, expected.text) << FieldName(expected.field);
+            ASSERT_NE(it, snapshot.end()) << FieldName(field);
+            EXPECT_TEXT(it->text, kStartTexts[field]) << FieldName(field);
         }
     }
     // RecalculateAll writes the plate capacitance, then the energy and the reactance, all before
@@ -80,9 +62,9 @@ TEST_F(ProbedStart, ResultsAreFilledBeforeTheWindowIsShownOrPainted) {
         }
     }
     const std::vector<std::pair<HWND, std::string>> expected = {
-        {app.fields[PlateCapacitance], "98.3778"},
-        {app.fields[Energy], "7.986"},
-        {app.fields[Reactance], "965.065"},
+        {app.fields[PlateCapacitance], kStartTexts[PlateCapacitance]},
+        {app.fields[Energy], kStartTexts[Energy]},
+        {app.fields[Reactance], kStartTexts[Reactance]},
     };
     EXPECT_EQ(written, expected) << "every write into a field from the start on";
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,25 +40,13 @@ constexpr SIZE_T kMemoryNoise = 256 << 10;
 constexpr SIZE_T kLongTextMemory = 32 << 20;
 
 constexpr Field kInputs[] = {Voltage, Capacitance, Frequency, SideA, SideB, Thickness, Permittivity};
+constexpr int kInputCount = static_cast<int>(std::size(kInputs));
 constexpr Field kFreeTextInputs[] = {Capacitance, Thickness, Permittivity};
 constexpr char kNonDigits[] = "abxyz.-e";
 
-struct StartInput {
-    Field field;
-    const char* text;
-};
-// Typed in this order at the end: the permittivity before the thickness, whose change recomputes
-// the plate capacitance with it.
-constexpr StartInput kStartInputs[] = {
-    // field        text
-    {Permittivity,  "5"},
-    {Voltage,       "2200"},
-    {Capacitance,   "3.3"},
-    {Frequency,     "50"},
-    {SideA,         "100"},
-    {SideB,         "100"},
-    {Thickness,     "4.5"},
-};
+// The inputs typed back to their start texts at the end, in this order: the permittivity before
+// the thickness, whose change recomputes the plate capacitance with it.
+constexpr Field kStartInputOrder[] = {Permittivity, Voltage, Capacitance, Frequency, SideA, SideB, Thickness};
 
 struct Durations {
     const char* name;
@@ -189,7 +178,7 @@ protected:
 
     void TypeKeys(int keystrokes) {
         for (int done = 0; done < keystrokes;) {
-            if (random.Below(kFieldChangeEvery) == 0) Focus(kInputs[random.Below(7)]);
+            if (random.Below(kFieldChangeEvery) == 0) Focus(kInputs[random.Below(kInputCount)]);
             if (TypeOneKey()) {
                 ++done;
                 Repaint();
@@ -215,7 +204,7 @@ protected:
             constexpr UINT kKeys[] = {VK_DOWN, VK_UP, VK_HOME, VK_END};
             UINT key;
             do {
-                key = kKeys[random.Below(4)];
+                key = kKeys[random.Below(static_cast<int>(std::size(kKeys)))];
                 expected = key == VK_DOWN ? current + 1 : key == VK_UP ? current - 1 : key == VK_HOME ? 0 : kMaterialCount - 1;
             } while (expected < 0 || expected >= kMaterialCount || expected == current);
             const double posted = NowMs();
@@ -244,18 +233,18 @@ protected:
     // The start inputs typed over whatever the fields hold; the results known from the start.
     void TypeStartInputs() {
         if (ListSelection(app) != kDefaultMaterial) SelectByMouse(app, kDefaultMaterial);
-        for (const StartInput& input : kStartInputs) {
+        for (Field field : kStartInputOrder) {
             const double started = NowMs();
-            ReplaceText(app, input.field, input.text);
+            ReplaceText(app, field, kStartTexts[field]);
             steps.ms.push_back(NowMs() - started);
             Answer();
         }
-        for (const StartInput& input : kStartInputs) {
-            EXPECT_TEXT(Text(app, input.field), input.text);
-            edits[input.field].text = input.text;
-            edits[input.field].caret = edits[input.field].text.size();
+        for (Field field : kStartInputOrder) {
+            EXPECT_TEXT(Text(app, field), kStartTexts[field]);
+            edits[field].text = kStartTexts[field];
+            edits[field].caret = edits[field].text.size();
         }
-        ExpectResults(app, "7.986", "965.065", "98.3778");
+        ExpectResults(app, kStartTexts[Energy], kStartTexts[Reactance], kStartTexts[PlateCapacitance]);
     }
 
     // Every count taken in the same state: start texts, the focus in the voltage field.
@@ -295,7 +284,7 @@ protected:
         // capacitance, the sides read the thickness and the permittivity.
         constexpr Field kBeside[] = {Voltage, Frequency, SideA, SideB};
         for (int i = 0; i < kKeystrokesBesideLongTexts; ++i) {
-            const Field field = kBeside[i / 2 % 4];
+            const Field field = kBeside[i / 2 % std::size(kBeside)];
             if (i % 2 == 0) Focus(field);
             const double posted = NowMs();
             Post(app.fields[field], WM_CHAR, i % 2 == 0 ? '1' : VK_BACK, 1);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "fixture.h"
+#include "program.h"
 
 namespace e2e {
 namespace {
@@ -159,7 +160,7 @@ TEST_P(ShowCommand, IsHonoured) {
     ASSERT_TRUE(Start(app, options, &error)) << error;
     EXPECT_EQ(IsWindowVisible(app.main) != FALSE, c.visible);
     EXPECT_EQ(IsIconic(app.main) != FALSE, c.iconic);
-    EXPECT_TEXT(Text(app, PlateCapacitance), "98.3778");
+    EXPECT_TEXT(Text(app, PlateCapacitance), kStartTexts[PlateCapacitance]);
     Finish(app, c.name);
 }
 
@@ -187,8 +188,8 @@ TEST(SecondInstance, HasAWindowOfItsOwn) {
     EXPECT_NE(first.main, second.main);
     ReplaceText(first, Voltage, "1");
     EXPECT_TEXT(Text(first, Energy), "1.65e-006");
-    EXPECT_TEXT(Text(second, Voltage), "2200");
-    EXPECT_TEXT(Text(second, Energy), "7.986");
+    EXPECT_TEXT(Text(second, Voltage), kStartTexts[Voltage]);
+    EXPECT_TEXT(Text(second, Energy), kStartTexts[Energy]);
     Finish(second, "HasAWindowOfItsOwn/second");
     Finish(first, "HasAWindowOfItsOwn/first");
 }
@@ -226,16 +227,38 @@ TEST_F(ThickFrame, WindowGrowsJustEnoughForTheLayout) {
     EXPECT_EQ(client.bottom, 450) << "the layout reaches to row 450";
 }
 
-// The class name is taken in the program before its own code runs: its registration fails, and it
-// ends at once with exit code 0, without any window.
-TEST(ClassRegistration, FailureEndsTheProgramWithExitCodeZeroAndNoWindow) {
-    ClassTakenRun run;
+// A start that cannot make its window: the class name is taken in the program before its own code
+// runs, so that its registration fails, or the creation of its main window is refused. It ends at
+// once, shows nothing, and says in its exit code that it did not run. A crash would end it nonzero
+// as well, with an exception code: the code must be the program's own.
+static_assert(varnitz::kNoWindowExitCode != 0, "a failed start reported as success");
+struct FailedStart {
+    const char* name;
+    StartFault fault;
+    bool noWindowAtAll;  // a refused window exists for the moment of its creation hook
+};
+constexpr FailedStart kFailedStarts[] = {
+    // name             fault                       no window at all
+    {"ClassTaken",      StartFault::ClassTaken,     true},
+    {"WindowRefused",   StartFault::WindowRefused,  false},
+};
+
+class StartWithoutWindow : public ::testing::TestWithParam<FailedStart> {};
+
+TEST_P(StartWithoutWindow, EndsNonzeroAndShowsNothing) {
+    const FailedStart& c = GetParam();
+    FailedStartRun run;
     std::string error;
-    ASSERT_TRUE(RunWithClassTaken(&run, kExitTimeoutMs, &error)) << error;
-    EXPECT_EQ(run.exitCode, 0u) << (run.exitCode == STILL_ACTIVE ? "still running after 15 s" : "exit code");
-    EXPECT_EQ(run.windowsSeen, 0) << "windows of the program";
+    ASSERT_TRUE(RunWithStartFault(c.fault, &run, kExitTimeoutMs, &error)) << error;
+    EXPECT_EQ(run.exitCode, static_cast<DWORD>(varnitz::kNoWindowExitCode))
+        << (run.exitCode == STILL_ACTIVE ? "still running after 15 s" : "exit code");
     EXPECT_FALSE(run.visibleSeen) << "a window was shown";
+    if (c.noWindowAtAll) {
+        EXPECT_EQ(run.windowsSeen, 0) << "windows of the program";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Start, StartWithoutWindow, ::testing::ValuesIn(kFailedStarts), CaseName<FailedStart>);
 
 }  // namespace
 }  // namespace e2e

@@ -43,7 +43,7 @@ TEST(FieldTable, RolesAgreeWithEntriesAndStartTexts) {
             case FieldRole::Result:
                 // Written by its rule at start; the user cannot type into it.
                 EXPECT_EQ(info.startText, nullptr);
-                EXPECT_EQ(info.entry, FieldEntry::ReadOnly);
+                EXPECT_TRUE(info.entry == FieldEntry::ReadOnly || info.entry == FieldEntry::ReadOnlyDigits);
                 EXPECT_NE(info.label, nullptr);
                 break;
             case FieldRole::List:

@@ -8,10 +8,6 @@
 namespace varnitz {
 namespace {
 
-bool IsFrame(ControlKind kind) {
-    return kind == ControlKind::OuterFrame || kind == ControlKind::InnerFrame;
-}
-
 bool Inside(const LayoutRect& inner, const LayoutRect& outer) {
     return outer.x <= inner.x && outer.y <= inner.y && inner.x + inner.width <= outer.x + outer.width &&
            inner.y + inner.height <= outer.y + outer.height;

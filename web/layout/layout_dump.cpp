@@ -54,7 +54,8 @@ const char* EntryName(FieldEntry entry) {
     switch (entry) {
         case FieldEntry::DigitsOnly: return "digits";
         case FieldEntry::AnyText: return "text";
-        case FieldEntry::ReadOnly: return "read-only";
+        case FieldEntry::ReadOnly:
+        case FieldEntry::ReadOnlyDigits: return "read-only";
         case FieldEntry::ListChoice: return "choice";
     }
     return "?";

@@ -20,12 +20,20 @@ enum FieldId : int {
 constexpr int kFieldCount = 11;
 
 enum class FieldRole { Input, Result, List };
-enum class FieldEntry { DigitsOnly, AnyText, ReadOnly, ListChoice };
+// What the user can type into a field.
+enum class FieldEntry {
+    DigitsOnly,      // digits only
+    AnyText,         // anything
+    ReadOnly,        // nothing: a result
+    ReadOnlyDigits,  // nothing: a result, marked digits-only as well, as the window has always made
+                     // the energy and the reactance; a read-only field ignores the mark
+    ListChoice,      // an entry of the list
+};
 
 struct FieldInfo {
     FieldId id;
     FieldRole role;
-    FieldEntry entry;       // what the user can type into it
+    FieldEntry entry;
     const char* label;      // static text left of the field; nullptr for the list
     const char* unit;       // static text right of the field; nullptr where there is none
     const char* startText;  // nullptr: a result, written at start; or the list, selected at start
@@ -33,18 +41,18 @@ struct FieldInfo {
 
 // Indexed by FieldId. Defined here so that the shell builds its controls from it at compile time.
 inline constexpr FieldInfo kFieldTable[kFieldCount] = {
-    // id                     role               entry                   label           unit    start text
-    {VoltageField,          FieldRole::Input,  FieldEntry::DigitsOnly, "Напряжение:", "В",     "2200"},
-    {CapacitanceField,      FieldRole::Input,  FieldEntry::AnyText,    "Емкость:",    "мкФ",   "3.3"},
-    {FrequencyField,        FieldRole::Input,  FieldEntry::DigitsOnly, "Частота:",    "Гц",    "50"},
-    {EnergyField,           FieldRole::Result, FieldEntry::ReadOnly,   "Энергия:",    "Дж",    nullptr},
-    {ReactanceField,        FieldRole::Result, FieldEntry::ReadOnly,   "Xc:",         "Ом",    nullptr},
-    {SideAField,            FieldRole::Input,  FieldEntry::DigitsOnly, "a =",         "мм",    "100"},
-    {SideBField,            FieldRole::Input,  FieldEntry::DigitsOnly, "b =",         "мм",    "100"},
-    {ThicknessField,        FieldRole::Input,  FieldEntry::AnyText,    "d =",         "мм",    "4.5"},
-    {PermittivityField,     FieldRole::Input,  FieldEntry::AnyText,    "epsilon:",    nullptr, "5"},
-    {PlateCapacitanceField, FieldRole::Result, FieldEntry::ReadOnly,   "C =",         "пФ",    nullptr},
-    {MaterialList,          FieldRole::List,   FieldEntry::ListChoice, nullptr,       nullptr, nullptr},
+    // id                   role               entry                       label          unit     start text
+    {VoltageField,          FieldRole::Input,  FieldEntry::DigitsOnly,     "Напряжение:", "В",     "2200"},
+    {CapacitanceField,      FieldRole::Input,  FieldEntry::AnyText,        "Емкость:",    "мкФ",   "3.3"},
+    {FrequencyField,        FieldRole::Input,  FieldEntry::DigitsOnly,     "Частота:",    "Гц",    "50"},
+    {EnergyField,           FieldRole::Result, FieldEntry::ReadOnlyDigits, "Энергия:",    "Дж",    nullptr},
+    {ReactanceField,        FieldRole::Result, FieldEntry::ReadOnlyDigits, "Xc:",         "Ом",    nullptr},
+    {SideAField,            FieldRole::Input,  FieldEntry::DigitsOnly,     "a =",         "мм",    "100"},
+    {SideBField,            FieldRole::Input,  FieldEntry::DigitsOnly,     "b =",         "мм",    "100"},
+    {ThicknessField,        FieldRole::Input,  FieldEntry::AnyText,        "d =",         "мм",    "4.5"},
+    {PermittivityField,     FieldRole::Input,  FieldEntry::AnyText,        "epsilon:",    nullptr, "5"},
+    {PlateCapacitanceField, FieldRole::Result, FieldEntry::ReadOnly,       "C =",         "пФ",    nullptr},
+    {MaterialList,          FieldRole::List,   FieldEntry::ListChoice,     nullptr,       nullptr, nullptr},
 };
 
 // What the form needs from its host. A host over real controls calls OnFieldUpdated for a field

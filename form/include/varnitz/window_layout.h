@@ -34,7 +34,7 @@ struct WindowControl {
     int frame;            // the row of the innermost frame it stands in, or kNoFrame
 };
 
-// Row numbers of the frames, for the frame column.
+// Row numbers of the frames, for the frame column; checked against the table below it.
 constexpr int kUpperFrame = 0;
 constexpr int kLowerFrame = 16;
 constexpr int kAreaFrame = 17;
@@ -83,6 +83,31 @@ inline constexpr WindowControl kWindowControls[] = {
 constexpr int kWindowControlCount = sizeof kWindowControls / sizeof kWindowControls[0];
 static_assert(kWindowControlCount == 34, "four frames, nineteen labels, ten fields and the list");
 
+constexpr bool IsFrame(ControlKind kind) {
+    return kind == ControlKind::OuterFrame || kind == ControlKind::InnerFrame;
+}
+
+// True when `rows` are the rows of all the table's frames, in the table's order.
+constexpr bool AreTheFrameRows(const int* rows, int count) {
+    int next = 0;
+    for (int i = 0; i < kWindowControlCount; ++i) {
+        if (!IsFrame(kWindowControls[i].kind)) continue;
+        if (next == count || rows[next] != i) return false;
+        ++next;
+    }
+    return next == count;
+}
+constexpr int kFrameRows[] = {kUpperFrame, kLowerFrame, kAreaFrame, kDielectricFrame};
+static_assert(AreTheFrameRows(kFrameRows, sizeof kFrameRows / sizeof kFrameRows[0]), "a frame row moved");
+static_assert(kWindowControls[kUpperFrame].kind == ControlKind::OuterFrame &&
+                  kWindowControls[kLowerFrame].kind == ControlKind::OuterFrame &&
+                  kWindowControls[kUpperFrame].rect.y < kWindowControls[kLowerFrame].rect.y,
+              "the upper and the lower frame, in this order");
+static_assert(kWindowControls[kAreaFrame].kind == ControlKind::InnerFrame &&
+                  kWindowControls[kDielectricFrame].kind == ControlKind::InnerFrame &&
+                  kWindowControls[kAreaFrame].rect.y < kWindowControls[kDielectricFrame].rect.y,
+              "the area's and the dielectric's frame, in this order");
+
 // A row's text: a frame's caption, or the label, unit or start text of its field from the field
 // table; nullptr for the list and for the results, which get theirs from the first recalculation.
 constexpr const char* ControlText(const WindowControl& control) {
@@ -101,9 +126,17 @@ constexpr const char* ControlText(const WindowControl& control) {
 constexpr const char* kWindowCaption = "Varnitz";
 constexpr int kWindowWidth = 430;
 constexpr int kWindowHeight = 480;
-// The client area the layout needs: it reaches to x 420 and y 450.
-constexpr int kLayoutWidth = 420;
-constexpr int kLayoutHeight = 450;
+// The client area the layout needs: to the right and the bottom edge of its farthest controls.
+constexpr int LayoutExtent(bool across) {
+    int extent = 0;
+    for (const WindowControl& c : kWindowControls) {
+        const int edge = across ? c.rect.x + c.rect.width : c.rect.y + c.rect.height;
+        if (edge > extent) extent = edge;
+    }
+    return extent;
+}
+constexpr int kLayoutWidth = LayoutExtent(true);
+constexpr int kLayoutHeight = LayoutExtent(false);
 
 // Where the main window paints PlatePicture at its own size: inside the lower frame, right of the
 // inner frames; no control but the lower frame covers it.

@@ -299,11 +299,13 @@ async function launchFirefox() {
 const kElement = "element-6066-11e4-a52e-4f735466cecf";  // WebDriver's key of an element reference
 const kMiniBrowser = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 
-// An Xvfb display from scripts/wine_session.sh, kept until its shell's standard input closes.
+// An Xvfb display from scripts/wine_session.sh, kept until its shell's standard input closes. The
+// helper is told the checkout it belongs to, wherever the build tree lies.
 async function display() {
-  const holder = spawn("sh", ["-c", '. "$1"; VARNITZ_OWN_DISPLAY=1 wine_session_display || exit 1; ' +
-    'trap wine_session_cleanup EXIT; echo "$DISPLAY"; read -r _', "sh", join(root, "scripts/wine_session.sh")],
-  { stdio: ["pipe", "pipe", "inherit"] });
+  const helper = join(root, "scripts/wine_session.sh");
+  const holder = spawn("sh", ["-c", '. "$0"; VARNITZ_OWN_DISPLAY=1 wine_session_display || exit 1; ' +
+    'trap wine_session_cleanup EXIT; echo "$DISPLAY"; read -r _', helper],
+  { stdio: ["pipe", "pipe", "inherit"], env: { ...process.env, VARNITZ_ROOT: root } });
   const name = await bounded(new Promise((done, fail) => {
     let out = "";
     holder.stdout.on("data", (chunk) => {

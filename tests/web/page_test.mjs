@@ -1,15 +1,18 @@
 // varnitz.html in the three browser engines, Chromium, Firefox and WebKit (engines.mjs: one thin
 // driver each), with real key and mouse events wherever the engine's driver allows:
-//   node page_test.mjs --page build/web/varnitz.html --cases <web_cases> --artefacts <dir> [--engines chromium,firefox,webkit]
+//   node page_test.mjs --page build/web/varnitz.html --layout build/web/web/layout.json
+//       --bitmap resources/plate_picture.bmp --cases <web_cases> --artefacts <dir> [--engines chromium,firefox,webkit]
 // One set of cases for all three; a failure names the engine (the suite's name) and the case.
-// The layout is checked against layout.json beside the page (form/'s table of the window), and
-// the differential run compares the page with texts the test-side exact reference worked out.
+// The page is checked against the layout the page was made from (form/'s table of the window:
+// the controls, the fields by their names and element ids, the list, the caption), and the
+// differential run compares the page with texts the test-side exact reference worked out. What
+// the window shows as texts and numbers is stated here once, independently of the product.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync } from "node:fs";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { join, resolve } from "node:path";
+import { pathToFileURL } from "node:url";
 import { ENGINES, launch } from "./engines.mjs";
 
 function option(name, fallback) {
@@ -29,18 +32,30 @@ const engines = option("engines", process.env.VARNITZ_WEB_ENGINES || ENGINES.joi
 const caseCount = Number(process.env.VARNITZ_WEB_CASES || 100000);
 const caseCounts = { chromium: { least: caseCount, seconds: 0 } };
 const otherCases = { least: Math.min(caseCount, 20000), seconds: 60 };
-const bitmapPath = resolve(dirname(fileURLToPath(import.meta.url)), "../../resources/plate_picture.bmp");
-const layout = JSON.parse(readFileSync(join(dirname(pagePath), "web", "layout.json"), "latin1"));
+const bitmapPath = resolve(option("bitmap"));
+const layout = JSON.parse(readFileSync(option("layout"), "latin1"));
 const fromProgram = (text) => (text === null ? null : new TextDecoder(layout.encoding).decode(Buffer.from(text, "latin1")));
 mkdirSync(artefacts, { recursive: true });
 
-// FieldId values.
-const V = 0, C = 1, F = 2, E = 3, X = 4, A = 5, B = 6, D = 7, EPS = 8, P = 9, LIST = 10;
+// The fields by their FieldId names; each is a number the page and the module know it by.
+const fieldNumber = (name) => {
+  const found = layout.fields.find((f) => f.name === name);
+  if (!found) throw new Error(`the layout has no field ${name}`);
+  return found.id;
+};
+const V = fieldNumber("VoltageField"), C = fieldNumber("CapacitanceField"), F = fieldNumber("FrequencyField"),
+  E = fieldNumber("EnergyField"), X = fieldNumber("ReactanceField"), A = fieldNumber("SideAField"),
+  B = fieldNumber("SideBField"), D = fieldNumber("ThicknessField"), EPS = fieldNumber("PermittivityField"),
+  P = fieldNumber("PlateCapacitanceField"), LIST = fieldNumber("MaterialList");
+const elementOf = (n) => layout.fields.find((f) => f.id === n).element;
 const RESULTS = [E, X, P];
 const INPUTS = [V, C, F, A, B, D, EPS];
 const DIGITS_ONLY = [V, F, A, B];
 const START = { [V]: "2200", [C]: "3.3", [F]: "50", [E]: "7.986", [X]: "965.065", [A]: "100", [B]: "100",
   [D]: "4.5", [EPS]: "5", [P]: "98.3778" };
+// The materials in the list's order: the permittivity text each writes.
+const PERMITTIVITIES = ["2", "5", "2.4", "3.5", "100", "2000", "2", "3.5", "500", "5.7", "5", "2.3", "4.5", "81",
+  "2.2", "4.6", "27", "2", "4", "8", "16", "5.5", "3", "2.9"];
 
 // How a closed list answers the keys is each engine's own convention, and the page leaves it so:
 // Chromium's list, drawn in the page (base-select), opens on an arrow key and Enter takes the entry;
@@ -54,13 +69,13 @@ const LIST_KEYS = {
 // VoiceOver announces a closed list in Safari.
 const LIST_ROLE = { chromium: "combobox", firefox: "combobox", webkit: "button" };
 
-const field = (n) => `#f${n}`;
-const text = (page, n) => page.evaluate((id) => document.getElementById(id).value, `f${n}`);
+const field = (n) => `#${elementOf(n)}`;
+const text = (page, n) => page.evaluate((id) => document.getElementById(id).value, elementOf(n));
 async function texts(page, ids) {
-  const values = await page.evaluate((all) => all.map((id) => document.getElementById(id).value), ids.map((n) => `f${n}`));
+  const values = await page.evaluate((all) => all.map((id) => document.getElementById(id).value), ids.map(elementOf));
   return Object.fromEntries(ids.map((n, k) => [n, values[k]]));
 }
-const focusOn = (page, n) => page.evaluate((id) => document.getElementById(id).focus(), `f${n}`);
+const focusOn = (page, n) => page.evaluate((id) => document.getElementById(id).focus(), elementOf(n));
 
 async function typeAtEnd(page, n, keys) {
   await page.click(field(n));
@@ -119,6 +134,44 @@ const cases = (() => {
     return all;
   };
 })();
+// The bitmap's pixels as RGB rows from the top (a 24-bit BMP: bottom-up rows padded to four
+// bytes, blue first).
+const bitmap = (() => {
+  let read;
+  return () => {
+    if (read) return read;
+    const bmp = readFileSync(bitmapPath);
+    const offset = bmp.readUInt32LE(10), width = bmp.readInt32LE(18), height = bmp.readInt32LE(22);
+    const stride = (width * 3 + 3) & ~3;
+    const rgb = Buffer.alloc(width * height * 3);
+    for (let y = 0; y < height; y++) {
+      for (let x = 0; x < width; x++) {
+        const b = offset + (height - 1 - y) * stride + x * 3, p = (y * width + x) * 3;
+        rgb[p] = bmp[b + 2];
+        rgb[p + 1] = bmp[b + 1];
+        rgb[p + 2] = bmp[b];
+      }
+    }
+    read = { width, height, rgb };
+    return read;
+  };
+})();
+
+// A region of a PNG as RGB bytes.
+function pixels(path, [x, y, width, height]) {
+  return execFileSync("convert", [path, "-crop", `${width}x${height}+${x}+${y}`, "+repage", "-depth", "8", "rgb:-"],
+    { maxBuffer: 1 << 28 });
+}
+
+function differingPixels(rgb, expected) {
+  assert.equal(rgb.length, expected.length, "the same number of pixels");
+  let differing = 0;
+  for (let p = 0; p < rgb.length; p += 3) {
+    if (rgb[p] !== expected[p] || rgb[p + 1] !== expected[p + 1] || rgb[p + 2] !== expected[p + 2]) differing++;
+  }
+  return differing;
+}
+
 const digests = {};  // engine -> the differential run's texts, a digest a chunk of cases
 const screenshots = {};
 
@@ -137,19 +190,19 @@ const open = (viewport) => engine.open(pageUrl, viewport);
 describe("start", () => {
   test("the texts, the title and the list as the program starts", async () => {
     const page = await open();
-    const start = await page.evaluate(() => {
-      const select = document.querySelector("#f10");
+    const start = await page.evaluate((list) => {
+      const select = document.getElementById(list);
       return { title: document.title, caption: document.querySelector("#caption").textContent,
         names: [...select.options].map((o) => o.text), selected: select.selectedIndex, ran: typeof window.varnitz };
-    });
-    assert.equal(start.title, "Varnitz");
+    }, elementOf(LIST));
+    assert.equal(start.title, fromProgram(layout.caption));
     assert.equal(start.caption, fromProgram(layout.caption));
     assert.equal(start.ran, "object", "the page's script ran to its end");
     assert.deepEqual(await texts(page, Object.keys(START).map(Number)), START);
     assert.deepEqual(start.names, layout.list.map(fromProgram));
-    assert.equal(start.names.length, 24);
-    assert.equal(start.names[start.selected], "Стекло");
-    assert.equal(start.selected, 10);
+    assert.equal(start.names.length, PERMITTIVITIES.length, "one entry a material");
+    assert.equal(start.selected, layout.listDefault);
+    assert.equal(PERMITTIVITIES[start.selected], START[EPS], "the default material's permittivity is the start text");
     if (page.errors) assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -169,10 +222,9 @@ describe("start", () => {
       return { out, natural: [image.naturalWidth, image.naturalHeight] };
     });
     const byId = Object.fromEntries(boxes.out.map((b) => [b.id, b]));
-    assert.equal(layout.controls.length, 34);
+    assert.equal(boxes.out.length, layout.controls.length + 1, "one element a control, and the drawing");
     layout.controls.forEach((c, i) => {
-      const id = c.kind === "field" || c.kind === "list" ? `f${c.field}` : `c${i}`;
-      const box = byId[id];
+      const box = byId[c.element];
       assert.ok(box, `control ${i} (${c.kind}) is on the page`);
       const [x, y, w, h] = c.rect;
       // The list's height counts its opened part too; the closed list is one line high.
@@ -186,10 +238,7 @@ describe("start", () => {
   });
 
   test("the drawing is the program's bitmap, pixel for pixel", async () => {
-    // The BMP: 24 bits, bottom-up rows padded to four bytes, blue first.
-    const bmp = readFileSync(bitmapPath);
-    const offset = bmp.readUInt32LE(10), width = bmp.readInt32LE(18), height = bmp.readInt32LE(22);
-    const stride = (width * 3 + 3) & ~3;
+    const { width, height, rgb } = bitmap();
     const page = await open();
     const rgba = Buffer.from(await page.evaluate(() => {
       const image = document.querySelector("#picture");
@@ -201,14 +250,8 @@ describe("start", () => {
       return Array.from(context.getImageData(0, 0, canvas.width, canvas.height).data);
     }));
     assert.equal(rgba.length, width * height * 4);
-    let differing = 0;
-    for (let y = 0; y < height; y++) {
-      for (let x = 0; x < width; x++) {
-        const b = offset + (height - 1 - y) * stride + x * 3, p = (y * width + x) * 4;
-        if (rgba[p] !== bmp[b + 2] || rgba[p + 1] !== bmp[b + 1] || rgba[p + 2] !== bmp[b] || rgba[p + 3] !== 255) differing++;
-      }
-    }
-    assert.equal(differing, 0, "pixels that differ from resources/plate_picture.bmp");
+    assert.ok(rgba.every((v, i) => i % 4 !== 3 || v === 255), "the drawing is opaque");
+    assert.equal(differingPixels(rgba.filter((_, i) => i % 4 !== 3), rgb), 0, `pixels that differ from ${bitmapPath}`);
     await page.close();
   });
 });
@@ -220,7 +263,7 @@ describe("typing", () => {
   test("which results a character typed into each input rewrites", async () => {
     for (const [input, rewritten] of rewrites) {
       const page = await open();
-      await page.evaluate((ids) => ids.forEach((n) => { document.getElementById(`f${n}`).value = "marked"; }), RESULTS);
+      await page.evaluate((ids) => ids.forEach((id) => { document.getElementById(id).value = "marked"; }), RESULTS.map(elementOf));
       await typeAtEnd(page, input, "1");
       const after = await texts(page, RESULTS);
       for (const n of RESULTS) assert.equal(after[n] !== "marked", rewritten.includes(n), `field ${input}, result ${n}: ${after[n]}`);
@@ -341,14 +384,14 @@ describe("results", () => {
 });
 
 describe("materials", () => {
-  // Part of the table as the list shows it: the permittivity text each writes.
-  const written = ["2", "5", "2.4", "3.5", "100", "2000", "2", "3.5", "500", "5.7", "5", "2.3", "4.5", "81",
-    "2.2", "4.6", "27", "2", "4", "8", "16", "5.5", "3", "2.9"];
+  const written = PERMITTIVITIES;
   const plates = { 13: "1593.72", 5: "39351.1", 10: "98.3778" };
 
   async function check(page, i, how) {
-    const state = await page.evaluate(() => [document.querySelector("#f10").selectedIndex, document.querySelector("#f8").value,
-      document.querySelector("#f9").value]);
+    const state = await page.evaluate((ids) => {
+      const [list, permittivity, plate] = ids.map((id) => document.getElementById(id));
+      return [list.selectedIndex, permittivity.value, plate.value];
+    }, [LIST, EPS, P].map(elementOf));
     assert.equal(state[0], i, `${how}: the list's entry`);
     assert.equal(state[1], written[i], `${how}: material ${i}`);
     if (plates[i]) assert.equal(state[2], plates[i], `${how}: plate with material ${i}`);
@@ -422,16 +465,19 @@ describe("web conventions", () => {
   test("Tab visits every field frame by frame; each has its label's name", async () => {
     const page = await open();
     const order = [];
-    for (let i = 0; i < 11; i++) {
+    for (let i = 0; i < layout.fields.length; i++) {
       await page.press("Tab");
       order.push(await page.evaluate(() => document.activeElement.id));
     }
-    assert.deepEqual(order, [V, C, F, E, X, A, B, D, LIST, EPS, P].map((n) => `f${n}`));
+    assert.deepEqual(order, [V, C, F, E, X, A, B, D, LIST, EPS, P].map(elementOf));
     for (const f of layout.fields) {
       if (f.label === null) continue;
-      assert.deepEqual(await page.named("textbox", fromProgram(f.label)), [`f${f.id}`], `label ${fromProgram(f.label)}`);
+      assert.deepEqual(await page.named("textbox", fromProgram(f.label)), [f.element], `label ${fromProgram(f.label)}`);
     }
-    assert.deepEqual(await page.named(LIST_ROLE[engineName], "Диэлектрик"), [`f${LIST}`]);
+    // The list is named by the frame it stands in.
+    const list = layout.controls.find((c) => c.kind === "list");
+    const frameName = fromProgram(layout.controls[list.frame].text);
+    assert.deepEqual(await page.named(LIST_ROLE[engineName], frameName), [elementOf(LIST)], frameName);
     await page.close();
   });
 
@@ -476,12 +522,17 @@ describe("web conventions", () => {
     await page.close();
   });
 
-  test("screenshot of the window", async () => {
+  test("the window's screenshot shows the drawing pixel for pixel", async () => {
     const page = await open();
     const path = join(artefacts, `varnitz-page-${engineName}.png`);
     await page.screenshot(path, ".window");
+    const at = await page.evaluate(() => {
+      const w = document.querySelector(".window").getBoundingClientRect(), p = document.querySelector("#picture").getBoundingClientRect();
+      return [p.left - w.left, p.top - w.top, p.width, p.height];
+    });
     screenshots[engineName] = path;
     console.log(`# screenshot: ${path}`);
+    assert.equal(differingPixels(pixels(path, at), bitmap().rgb), 0, `pixels of the drawing in ${path} that differ from the bitmap`);
     await page.close();
   });
 });
@@ -502,8 +553,8 @@ describe("differential", () => {
     for (let start = 0; start < all.length; start += chunk) {
       if (start >= counts.least && (performance.now() - started) / 1000 >= counts.seconds) break;
       const result = await page.evaluate((part, first, inputs, results) => {
-        const elements = inputs.map((n) => document.getElementById(`f${n}`));
-        const outputs = results.map((n) => document.getElementById(`f${n}`));
+        const elements = inputs.map((id) => document.getElementById(id));
+        const outputs = results.map((id) => document.getElementById(id));
         const wrong = [];
         let digest = 0x811c9dc5;  // FNV-1a over every text shown, to compare the engines
         part.forEach((c, k) => {
@@ -518,7 +569,7 @@ describe("differential", () => {
           if (shown.some((t, j) => t !== c[inputs.length + j])) wrong.push({ case: first + k, inputs: c.slice(0, inputs.length), shown });
         });
         return { count: part.length, wrong: wrong.slice(0, 5), wrongCount: wrong.length, digest: digest >>> 0 };
-      }, all.slice(start, start + chunk), start, INPUTS, RESULTS);
+      }, all.slice(start, start + chunk), start, INPUTS.map(elementOf), RESULTS.map(elementOf));
       compared += result.count;
       digests[engineName].push(result.digest);
       mismatches.push(...result.wrong.map((w) => ({ ...w, expected: all[w.case].slice(INPUTS.length) })));
@@ -545,12 +596,14 @@ if (engines.length > 1) {
       }
     });
 
-    test("the three windows side by side", () => {
-      const shots = engines.map((e) => screenshots[e]).filter((p) => p && existsSync(p));
-      if (shots.length < 2) return;
-      const path = join(artefacts, "varnitz-page-engines.png");
-      execFileSync("convert", [...shots, "-background", "#3a6ea5", "-splice", "10x0", "+append", path]);
-      console.log(`# screenshots side by side (${engines.join(", ")}): ${path}`);
-    });
   });
 }
+
+// After the suite, not a test: the engines' screenshots side by side, for a person to look at.
+after(() => {
+  const shots = engines.map((e) => screenshots[e]).filter((p) => p && existsSync(p));
+  if (shots.length < 2) return;
+  const path = join(artefacts, "varnitz-page-engines.png");
+  execFileSync("convert", [...shots, "-background", "#3a6ea5", "-splice", "10x0", "+append", path]);
+  console.log(`# screenshots side by side (${engines.join(", ")}): ${path}`);
+});

@@ -2,8 +2,8 @@
 """Makes varnitz.html: one self-contained page with the module, the drawing, the layout and the code.
 
 The layout is the program's own (layout_dump's JSON of form/'s window table: each control's kind,
-text, field, client rectangle and frame); each kind becomes one HTML element, and a label names the
-field the table binds it to. The drawing is resources/plate_picture.bmp as a PNG, the page's icon the
+text, field, client rectangle, frame and element id); each kind becomes one HTML element with that
+id, and a label names the field the table binds it to. The page's title is the window's caption. The drawing is resources/plate_picture.bmp as a PNG, the page's icon the
 program's icon; the module is varnitz.wasm. Everything is inlined, so the file works from file:// and
 offline. The same inputs give the same bytes.
 """
@@ -83,19 +83,20 @@ def main():
         box = f'style="left:{x}px;top:{y}px;width:{w}px;height:{h}px"'
         caption = html.escape(text(c["text"]) or "")
         kind = c["kind"]
+        element = c["element"]
         if kind in ("outer-frame", "inner-frame"):
             side = " right" if kind == "outer-frame" else ""
-            parts.append((0, i, f'<div id="c{i}" class="frame{side}" role="group" aria-labelledby="c{i}t" {box}>'
-                                f'<span id="c{i}t">{caption}</span></div>'))
+            parts.append((0, i, f'<div id="{element}" class="frame{side}" role="group" aria-labelledby="{element}t" {box}>'
+                                f'<span id="{element}t">{caption}</span></div>'))
         elif kind == "label":
-            parts.append((1, i, f'<label id="c{i}" for="f{c["field"]}" {box}>{caption}</label>'))
+            parts.append((1, i, f'<label id="{element}" for="{fields[c["field"]]["element"]}" {box}>{caption}</label>'))
         elif kind == "unit":
-            parts.append((1, i, f'<span id="c{i}" class="static" {box}>{caption}</span>'))
+            parts.append((1, i, f'<span id="{element}" class="static" {box}>{caption}</span>'))
         elif kind == "field":
             field = c["field"]
             entry = fields[field]["entry"]
             classes = ["digits"] if entry == "digits" else []
-            attributes = [f'id="f{field}"', f'data-field="{field}"', 'type="text"', 'spellcheck="false"',
+            attributes = [f'id="{element}"', f'data-field="{field}"', 'type="text"', 'spellcheck="false"',
                           'autocomplete="off"']
             if entry == "read-only":
                 attributes.append("readonly")
@@ -109,11 +110,11 @@ def main():
         elif kind == "list":
             field = c["field"]
             # Named by the frame it stands in.
-            named = f' aria-labelledby="c{c["frame"]}t"' if c["frame"] >= 0 else ""
+            named = f' aria-labelledby="{controls[c["frame"]]["element"]}t"' if c["frame"] >= 0 else ""
             options = "".join(f'<option{" selected" if k == selected else ""}>{html.escape(name)}</option>'
                               for k, name in enumerate(entries))
             # The closed list is as high as its text line; the rest of its height is the opened list.
-            parts.append((2, i, f'<select id="f{field}" data-field="{field}"{named} '
+            parts.append((2, i, f'<select id="{element}" data-field="{field}"{named} '
                                 f'style="left:{x}px;top:{y}px;width:{w}px">{options}</select>'))
         else:
             raise SystemExit(f"make_page: no page element for a control of kind {kind}")

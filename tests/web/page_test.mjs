@@ -163,17 +163,20 @@ function pixels(path, [x, y, width, height]) {
     { maxBuffer: 1 << 28 });
 }
 
-function differingPixels(rgb, expected) {
+// Pixels whose colour differs by more than tolerance in a channel.
+function differingPixels(rgb, expected, tolerance = 0) {
   assert.equal(rgb.length, expected.length, "the same number of pixels");
   let differing = 0;
   for (let p = 0; p < rgb.length; p += 3) {
-    if (rgb[p] !== expected[p] || rgb[p + 1] !== expected[p + 1] || rgb[p + 2] !== expected[p + 2]) differing++;
+    if (Math.abs(rgb[p] - expected[p]) > tolerance || Math.abs(rgb[p + 1] - expected[p + 1]) > tolerance ||
+        Math.abs(rgb[p + 2] - expected[p + 2]) > tolerance) differing++;
   }
   return differing;
 }
 
 const digests = {};  // engine -> the differential run's texts, a digest a chunk of cases
 const screenshots = {};
+const phoneShots = {};
 
 for (const engineName of engines) {
 describe(engineName, () => {
@@ -185,7 +188,7 @@ before(async () => {
 after(async () => { await engine?.close(); });
 
 // A fresh page; every request it makes other than the file itself is recorded (and in Chromium refused).
-const open = (viewport) => engine.open(pageUrl, viewport);
+const open = (viewport, phone) => engine.open(pageUrl, viewport, phone);
 
 describe("start", () => {
   test("the texts, the title and the list as the program starts", async () => {
@@ -481,32 +484,6 @@ describe("web conventions", () => {
     await page.close();
   });
 
-  // At 200% zoom a 1280 x 800 window is 640 x 400 CSS pixels.
-  for (const [name, viewport] of [["360-px-wide screen", { width: 360, height: 640 }], ["window at 200% zoom", { width: 640, height: 400 }]]) {
-    test(`nothing is cut off on a ${name}`, async () => {
-      const page = await open(viewport);
-      const outside = await page.evaluate(() => {
-        const width = document.documentElement.scrollWidth, height = document.documentElement.scrollHeight;
-        const out = [];
-        for (const e of document.querySelectorAll("#client > *, #caption")) {
-          const r = e.getBoundingClientRect();
-          const x = r.left + window.scrollX, y = r.top + window.scrollY;
-          if (x < 0 || y < 0 || x + r.width > width + 0.5 || y + r.height > height + 0.5) out.push(e.id);
-        }
-        return { out, width: innerWidth, height: innerHeight };
-      });
-      assert.deepEqual([outside.width, outside.height], [viewport.width, viewport.height], "the viewport");
-      assert.deepEqual(outside.out, []);
-      // Scrolled to, the last fields can be typed into.
-      await page.click(field(D));
-      await page.press("End");
-      await page.type("5");
-      assert.equal(await text(page, P), "97.2967");  // d = 4.55
-      await page.screenshot(join(artefacts, `varnitz-page-${engineName}-${viewport.width}x${viewport.height}.png`));
-      await page.close();
-    });
-  }
-
   test("offline: no request beyond the file, nothing stored", async () => {
     const page = await open();
     await typeAtEnd(page, V, "5");
@@ -535,6 +512,146 @@ describe("web conventions", () => {
     assert.equal(differingPixels(pixels(path, at), bitmap().rgb), 0, `pixels of the drawing in ${path} that differ from the bitmap`);
     await page.close();
   });
+});
+
+describe("phones and zoom", () => {
+  // Screens narrower than the window: the whole window shows, smaller, with nothing to pan sideways.
+  // At 200% zoom a window is half as many CSS pixels wide and high, at twice the pixel ratio.
+  const phone = { ratio: 2, touch: true };
+  const screens = [
+    { name: "a phone, 320 x 568", viewport: { width: 320, height: 568 }, phone },
+    { name: "a phone, 360 x 740", viewport: { width: 360, height: 740 }, phone, shot: true, textAtLeast: 10 },
+    { name: "a phone, 412 x 915", viewport: { width: 412, height: 915 }, phone: { ratio: 3, touch: true } },
+    { name: "a phone turned, 740 x 360", viewport: { width: 740, height: 360 }, phone },
+    { name: "a 1280 x 800 window at 200% zoom", viewport: { width: 640, height: 400 }, phone: { ratio: 2 } },
+    { name: "an 800 x 600 window at 200% zoom", viewport: { width: 400, height: 300 }, phone: { ratio: 2 } },
+  ];
+  // The engine's own pixel ratio where its driver cannot set another.
+  const on = (screen) => (engine.ratios === "any" ? screen : { ...screen, ratio: 1 });
+  const tapOrClick = (page, screen, selector) => (screen.touch ? page.tap(selector) : page.click(selector));
+
+  for (const { name, viewport, phone: screen, shot, textAtLeast } of screens) {
+    test(`the whole window on ${name}, nothing to pan sideways`, async () => {
+      const page = await open(viewport, on(screen));
+      const seen = await page.evaluate((results) => {
+        const room = document.documentElement.clientWidth;
+        const boxes = [...document.querySelectorAll("#caption, .window, #client > *")].map((e) => {
+          const r = screenBox(e);  // eslint-disable-line no-undef
+          return { id: e.id || e.className, left: r.left + scrollX, right: r.right + scrollX, width: r.width,
+            font: parseFloat(getComputedStyle(e).fontSize) };
+        });
+        return { room, wide: document.documentElement.scrollWidth, boxes, ratio: devicePixelRatio,
+          results: results.map((id) => [id, document.getElementById(id).scrollWidth, document.getElementById(id).clientWidth]),
+          drawing: document.querySelector("#picture").currentSrc.slice(0, 20),
+          viewport: document.querySelector("meta[name=viewport]").content };
+      }, RESULTS.map(elementOf));
+      // Less a classic scroll bar where the page is higher than the screen (Firefox: 12 px).
+      assert.ok(seen.room <= viewport.width && seen.room >= viewport.width - 20, `the viewport is ${seen.room} px wide`);
+      assert.ok(seen.wide <= seen.room, `the page is ${seen.wide} px wide on a ${seen.room}-px screen`);
+      const outside = seen.boxes.filter((b) => b.left < -0.5 || b.right > seen.room + 0.5);
+      assert.deepEqual(outside, [], "boxes beyond the screen's sides");
+      for (const [id, needs, has] of seen.results) assert.ok(needs <= has, `result ${id} needs ${needs} px, shows ${has}`);
+
+      // The scale the window is shown at, from its controls' widths against the layout's.
+      const byId = Object.fromEntries(seen.boxes.map((b) => [b.id, b]));
+      const labels = layout.controls.filter((c) => c.kind === "label");
+      const scales = labels.map((c) => byId[c.element].width / c.rect[2]);
+      const scale = Math.min(...scales);
+      const textHeight = Math.min(...labels.map((c, k) => byId[c.element].font * scales[k]));
+      console.log(`# ${engineName}, ${name}: shown at ${scale.toFixed(3)}, text ${textHeight.toFixed(2)} CSS px high, ` +
+        `pixel ratio ${seen.ratio}, drawing ${seen.drawing}`);
+      if (textAtLeast) assert.ok(textHeight >= textAtLeast, `text ${textHeight.toFixed(2)} px high, at least ${textAtLeast}`);
+      assert.ok(Math.max(...scales) - scale < 0.01, "one scale for the whole window");
+      if (viewport.width >= 446) assert.equal(scale, 1, "at its own size where it fits");
+      const bitmapShown = scale === 1 && seen.ratio === 1;
+      assert.equal(seen.drawing, bitmapShown ? "data:image/png;base6" : "data:image/svg+xml;b", "the drawing's form");
+      assert.doesNotMatch(seen.viewport, /user-scalable\s*=\s*(no|0)|maximum-scale/, "pinch zoom stays allowed");
+
+      if (shot) {
+        const path = join(artefacts, `varnitz-phone-${engineName}-${viewport.width}x${viewport.height}.png`);
+        await page.screenshot(path, "viewport");
+        phoneShots[engineName] = path;
+        console.log(`# phone screenshot: ${path}`);
+      }
+      // The last field that recomputes is typed into as it is shown.
+      await tapOrClick(page, screen, field(D));
+      await page.press("End");
+      await page.type("5");
+      assert.equal(await text(page, P), "97.2967");  // d = 4.55
+      await page.close();
+    });
+  }
+
+  test("by touch: a tapped field takes typing, a tapped list a choice", async () => {
+    console.log(`# ${engineName}, touch: ${engine.touch}`);
+    const page = await open({ width: 360, height: 740 }, on(phone));
+    await page.evaluate(() => {
+      window.touches = 0;
+      addEventListener("touchstart", () => { window.touches++; }, { capture: true });
+    });
+    await page.tap(field(C));
+    assert.equal(await page.evaluate(() => document.activeElement.id), elementOf(C), "the tapped field has the focus");
+    await page.press("End");
+    await page.type("3");  // 3.33
+    assert.deepEqual(await texts(page, [E, X]), { [E]: "8.0586", [X]: "956.37" });
+    await page.tapPick(field(LIST), 13);
+    assert.deepEqual(await texts(page, [EPS, P]), { [EPS]: "81", [P]: "1593.72" });
+    const touches = await page.evaluate(() => window.touches);
+    console.log(`# ${engineName}: ${touches} touchstart events`);
+    if (engine.touchEvents) assert.ok(touches >= 2, "touch events reached the page");
+    await page.close();
+  });
+
+  test("each field asks for a keyboard where its text can be typed, the point included", async () => {
+    // Digits only: the numeric keypad. Any text: the full keyboard, whose every layout has the
+    // point; never the decimal keypad, which shows only the locale's separator, often a comma.
+    const keyboards = { digits: "numeric", text: "text" };
+    const page = await open({ width: 360, height: 740 }, on(phone));
+    const inputs = layout.fields.filter((f) => f.role === "input");
+    const modes = await page.evaluate((ids) => ids.map((id) => document.getElementById(id).inputMode), inputs.map((f) => f.element));
+    assert.deepEqual(modes, inputs.map((f) => keyboards[f.entry]));
+    await page.tap(field(C));
+    await page.press("Control+A");
+    await page.type("3,3");  // reads as 3
+    assert.deepEqual(await texts(page, [E, X]), { [E]: "7.26", [X]: "1061.57" });
+    await page.press("Control+A");
+    await page.type("3.3");
+    assert.deepEqual(await texts(page, [E, X]), { [E]: START[E], [X]: START[X] });
+    await page.close();
+  });
+
+  for (const ratio of [2, 3]) {
+    test(`the drawing is sharp at device pixel ratio ${ratio}`, async (t) => {
+      if (engine.ratios !== "any") {
+        t.skip(`${engineName}'s driver sets no device pixel ratio`);
+        return;
+      }
+      const page = await open({ width: 800, height: 600 }, { ratio });
+      const path = join(artefacts, `varnitz-drawing-${engineName}-x${ratio}.png`);
+      await page.screenshot(path, "#picture");
+      // The vector form drawn by the same engine at the screen's pixels: what a sharp drawing shows.
+      const drawn = await page.evaluate(async (k) => {
+        const picture = document.querySelector("#picture");
+        const vector = new Image();
+        vector.src = picture.dataset.vector;
+        await vector.decode();
+        const canvas = document.createElement("canvas");
+        canvas.width = picture.width * k;
+        canvas.height = picture.height * k;
+        const context = canvas.getContext("2d");
+        context.drawImage(vector, 0, 0, canvas.width, canvas.height);
+        return { shown: picture.currentSrc.slice(0, 20), size: [canvas.width, canvas.height],
+          rgba: Array.from(context.getImageData(0, 0, canvas.width, canvas.height).data) };
+      }, ratio);
+      assert.equal(drawn.shown, "data:image/svg+xml;b", "the vector form is shown");
+      const reference = Buffer.from(drawn.rgba.filter((_, i) => i % 4 !== 3));
+      const shown = pixels(path, [0, 0, ...drawn.size]);
+      const off = differingPixels(shown, reference, 24);
+      console.log(`# ${engineName}, ratio ${ratio}: ${off} of ${drawn.size[0] * drawn.size[1]} pixels off the vector form by more than 24`);
+      assert.ok(off <= drawn.size[0] * drawn.size[1] / 200, `${off} pixels in ${path} differ from the sharp drawing`);
+      await page.close();
+    });
+  }
 });
 
 describe("differential", () => {
@@ -599,11 +716,19 @@ if (engines.length > 1) {
   });
 }
 
-// After the suite, not a test: the engines' screenshots side by side, for a person to look at.
+// After the suite, not a test: the engines' screenshots side by side, for a person to look at:
+// the windows, and below them the phones at 360 CSS px, each scaled to 360 pixels wide.
 after(() => {
   const shots = engines.map((e) => screenshots[e]).filter((p) => p && existsSync(p));
-  if (shots.length < 2) return;
-  const path = join(artefacts, "varnitz-page-engines.png");
-  execFileSync("convert", [...shots, "-background", "#3a6ea5", "-splice", "10x0", "+append", path]);
-  console.log(`# screenshots side by side (${engines.join(", ")}): ${path}`);
+  const phones = engines.map((e) => phoneShots[e]).filter((p) => p && existsSync(p));
+  const row = (files, path, width) => execFileSync("convert", [...files.flatMap((f) => (width ? ["(", f, "-resize", `${width}x`, ")"] : [f])),
+    "-background", "#3a6ea5", "-splice", "10x0", "+append", path]);
+  if (shots.length) row(shots, join(artefacts, "varnitz-page-engines.png"));
+  if (phones.length) row(phones, join(artefacts, "varnitz-phone-engines.png"), 360);  // CSS pixels, whatever the ratio
+  if (shots.length && phones.length) {
+    const path = join(artefacts, "varnitz-engines.png");
+    execFileSync("convert", [join(artefacts, "varnitz-page-engines.png"), join(artefacts, "varnitz-phone-engines.png"),
+      "-background", "#3a6ea5", "-gravity", "west", "-splice", "0x10", "-append", path]);
+    console.log(`# screenshots side by side (${engines.join(", ")}), windows above phones: ${path}`);
+  }
 });

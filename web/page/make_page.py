@@ -3,8 +3,9 @@
 
 The layout is the program's own (layout_dump's JSON of form/'s window table: each control's kind,
 text, field, client rectangle, frame and element id); each kind becomes one HTML element with that
-id, and a label names the field the table binds it to. The page's title is the window's caption. The drawing is resources/plate_picture.bmp as a PNG, the page's icon the
-program's icon; the module is varnitz.wasm. Everything is inlined, so the file works from file:// and
+id, and a label names the field the table binds it to. The page's title is the window's caption. The drawing is resources/plate_picture.bmp as a PNG, shown where it lands
+pixel for pixel, with the generator's vector form of it (plate_picture.svg) for the script to show
+everywhere else; the page's icon is the program's icon; the module is varnitz.wasm. Everything is inlined, so the file works from file:// and
 offline. The same inputs give the same bytes.
 """
 import argparse
@@ -52,6 +53,7 @@ def main():
     parser.add_argument("--layout", required=True)
     parser.add_argument("--module", required=True)
     parser.add_argument("--bitmap", required=True)
+    parser.add_argument("--vector", required=True)
     parser.add_argument("--icon", required=True)
     parser.add_argument("--template-dir", required=True)
     parser.add_argument("--output", required=True)
@@ -103,6 +105,10 @@ def main():
                 classes.append("result")
             elif entry == "digits":
                 attributes.append('inputmode="numeric"')
+            else:
+                # Not a decimal keypad: it shows the locale's separator, often only a comma, and
+                # "3,3" reads as 3. Every full keyboard has the point.
+                attributes.extend(['inputmode="text"', 'autocapitalize="off"', 'autocorrect="off"'])
             if classes:
                 attributes.append(f'class="{" ".join(classes)}"')
             value = html.escape(text(c["text"]) or "", quote=True)
@@ -133,6 +139,8 @@ def main():
     px, py, pw, ph = layout["picture"]
     with open(args.bitmap, "rb") as f:
         picture = base64.b64encode(png_from_bmp(f.read())).decode("ascii")
+    with open(args.vector, "rb") as f:
+        vector = base64.b64encode(f.read()).decode("ascii")
     with open(args.module, "rb") as f:
         module = base64.b64encode(f.read()).decode("ascii")
     with open(args.icon, "rb") as f:
@@ -153,6 +161,7 @@ def main():
         "@CONTROLS@": markup,
         "@PICTURE@": (f'<img id="picture" src="data:image/png;base64,{picture}" alt="Плоский конденсатор: '
                       f'стороны пластин a и b, толщина диэлектрика d" '
+                      f'data-vector="data:image/svg+xml;base64,{vector}" '
                       f'style="left:{px}px;top:{py}px;width:{pw}px;height:{ph}px">'),
         "@SCRIPT@": script.replace("@MODULE@", module).replace("@MATERIAL@", str(selected)),
     }

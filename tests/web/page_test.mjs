@@ -525,10 +525,11 @@ describe("phones and zoom", () => {
     { name: "a phone turned, 740 x 360", viewport: { width: 740, height: 360 }, phone },
     { name: "a 1280 x 800 window at 200% zoom", viewport: { width: 640, height: 400 }, phone: { ratio: 2 } },
     { name: "an 800 x 600 window at 200% zoom", viewport: { width: 400, height: 300 }, phone: { ratio: 2 } },
+    { name: "a window 446 px wide", viewport: { width: 446, height: 600 }, phone: null },
   ];
   // The engine's own pixel ratio where its driver cannot set another.
-  const on = (screen) => (engine.ratios === "any" ? screen : { ...screen, ratio: 1 });
-  const tapOrClick = (page, screen, selector) => (screen.touch ? page.tap(selector) : page.click(selector));
+  const on = (screen) => (engine.ratios === "any" || !screen ? screen : { ...screen, ratio: 1 });
+  const tapOrClick = (page, screen, selector) => (screen?.touch ? page.tap(selector) : page.click(selector));
 
   for (const { name, viewport, phone: screen, shot, textAtLeast } of screens) {
     test(`the whole window on ${name}, nothing to pan sideways`, async () => {

@@ -10,6 +10,7 @@
 //   click(selector)          a real mouse click at the element's centre, scrolled into view first
 //   tap(selector), tapPick(selector, index)   the same with a finger, where the driver has touch
 //                            (see touch); a list entry chosen after a tap on the list
+//   resize(viewport)         the screen turned or the window resized, the page kept
 //   press("Control+A"), type("12")   real key events
 //   pick(selector, index)    a list entry chosen with the mouse (see mouseOnOptions)
 //   named(role, name)        the ids of the elements the accessibility tree gives that role and name
@@ -122,13 +123,22 @@ async function launchChromium() {
       page.on("pageerror", (error) => errors.push(String(error)));
       await page.goto(url);
       const evaluate = async (fn, ...args) => JSON.parse(await page.evaluate(wrapped(fn, args)));
+      const resize = async (size) => {
+        if (phone) {
+          await cdp.send("Emulation.setDeviceMetricsOverride", { ...size, deviceScaleFactor: phone.ratio ?? 1,
+            mobile: Boolean(phone.touch) });
+        } else {
+          await page.setViewportSize(size);
+        }
+        await evaluate(painted);
+      };
       const tap = async (selector) => {
         const [x, y] = await evaluate(centre, selector);
         await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y }] });
         await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
       };
       return {
-        foreign, errors, evaluate, tap,
+        foreign, errors, evaluate, tap, resize,
         navigate: () => page.goto(url),
         click: (selector) => page.click(selector),
         async tapPick(selector, index) {
@@ -305,6 +315,10 @@ async function launchFirefox() {
       const tap = async (selector) => act(clickAt(await evaluate(centre, selector), "touch"));
       return {
         foreign, errors, evaluate, click, tap,
+        async resize(size) {
+          await send("browsingContext.setViewport", { context, viewport: size, devicePixelRatio: phone?.ratio ?? null });
+          await evaluate(painted);
+        },
         async tapPick(selector, index) {
           await tap(selector);
           await evaluate(chooseOption, selector, index);
@@ -482,6 +496,7 @@ async function launchWebKit() {
       // The window is never narrower than MiniBrowser's toolbar (447 px): a narrower screen is a
       // frame of that size at the window's top left, and the commands go into it.
       const framed = (await evaluate(() => innerWidth)) > viewport.width;
+      let shown = viewport;
       if (framed) {
         const host = join(tmpdir(), `varnitz-webkit-${viewport.width}x${viewport.height}.html`);
         writeFileSync(host, `<!DOCTYPE html><body style="margin:0"><iframe src="${url}" style="border:0;display:block;` +
@@ -501,6 +516,21 @@ async function launchWebKit() {
         navigate: () => call("POST", "/url", { url }),
         click: async (selector) => act(clickAt(await evaluate(centre, selector))),
         tap: async (selector) => act(clickAt(await evaluate(centre, selector), "touch")),
+        // A framed screen is turned by resizing its frame, in a window large enough for it.
+        async resize(size) {
+          shown = size;
+          const [width] = await evaluate(() => [outerWidth]);
+          if (!framed) {
+            await call("POST", "/window/rect", { width: size.width, height: size.height + chrome });
+          } else {
+            await call("POST", "/window/rect", { width: Math.max(width, size.width), height: size.height + chrome });
+            await call("POST", "/frame/parent", {});
+            await evaluate((w, h) => Object.assign(document.querySelector("iframe").style, { width: `${w}px`, height: `${h}px` }),
+              size.width, size.height);
+            await call("POST", "/frame", { id: { [kElement]: await element("iframe") } });
+          }
+          await evaluate(painted);
+        },
         // The tapped list opens a GTK menu, whose options WebDriver cannot reach: the entry is
         // chosen as Element Click on an option does it, and the menu closed.
         async tapPick(selector, index) {
@@ -537,7 +567,7 @@ async function launchWebKit() {
           }, selector);
           await evaluate(painted);
           writeFileSync(path, Buffer.from(await call("GET", "/screenshot"), "base64"));
-          const crop = box || (framed && [viewport.width, viewport.height, 0, 0]);
+          const crop = box || (framed && [shown.width, shown.height, 0, 0]);
           if (crop) execFileSync("convert", [path, "-crop", `${crop[0]}x${crop[1]}+${crop[2]}+${crop[3]}`, "+repage", path]);
         },
         async close() {

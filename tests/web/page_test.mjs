@@ -531,43 +531,49 @@ describe("phones and zoom", () => {
   const on = (screen) => (engine.ratios === "any" || !screen ? screen : { ...screen, ratio: 1 });
   const tapOrClick = (page, screen, selector) => (screen?.touch ? page.tap(selector) : page.click(selector));
 
+  // Nothing beyond the screen's sides, every result whole, the text high enough, the drawing in
+  // the form for the screen; the scale the window is shown at.
+  async function fits(page, viewport, name, textAtLeast) {
+    const seen = await page.evaluate((results) => {
+      const room = document.documentElement.clientWidth;
+      const boxes = [...document.querySelectorAll("#caption, .window, #client > *")].map((e) => {
+        const r = screenBox(e);  // eslint-disable-line no-undef
+        return { id: e.id || e.className, left: r.left + scrollX, right: r.right + scrollX, width: r.width,
+          font: parseFloat(getComputedStyle(e).fontSize) };
+      });
+      return { room, wide: document.documentElement.scrollWidth, boxes, ratio: devicePixelRatio,
+        results: results.map((id) => [id, document.getElementById(id).scrollWidth, document.getElementById(id).clientWidth]),
+        drawing: document.querySelector("#picture").currentSrc.slice(0, 20),
+        viewport: document.querySelector("meta[name=viewport]").content };
+    }, RESULTS.map(elementOf));
+    // Less a classic scroll bar where the page is higher than the screen (Firefox: 12 px).
+    assert.ok(seen.room <= viewport.width && seen.room >= viewport.width - 20, `the viewport is ${seen.room} px wide`);
+    assert.ok(seen.wide <= seen.room, `the page is ${seen.wide} px wide on a ${seen.room}-px screen`);
+    const outside = seen.boxes.filter((b) => b.left < -0.5 || b.right > seen.room + 0.5);
+    assert.deepEqual(outside, [], "boxes beyond the screen's sides");
+    for (const [id, needs, has] of seen.results) assert.ok(needs <= has, `result ${id} needs ${needs} px, shows ${has}`);
+
+    // The scale the window is shown at, from its controls' widths against the layout's.
+    const byId = Object.fromEntries(seen.boxes.map((b) => [b.id, b]));
+    const labels = layout.controls.filter((c) => c.kind === "label");
+    const scales = labels.map((c) => byId[c.element].width / c.rect[2]);
+    const scale = Math.min(...scales);
+    const textHeight = Math.min(...labels.map((c, k) => byId[c.element].font * scales[k]));
+    console.log(`# ${engineName}, ${name}: shown at ${scale.toFixed(3)}, text ${textHeight.toFixed(2)} CSS px high, ` +
+      `pixel ratio ${seen.ratio}, drawing ${seen.drawing}`);
+    if (textAtLeast) assert.ok(textHeight >= textAtLeast, `text ${textHeight.toFixed(2)} px high, at least ${textAtLeast}`);
+    assert.ok(Math.max(...scales) - scale < 0.01, "one scale for the whole window");
+    if (viewport.width >= 446) assert.equal(scale, 1, "at its own size where it fits");
+    const bitmapShown = scale === 1 && seen.ratio === 1;
+    assert.equal(seen.drawing, bitmapShown ? "data:image/png;base6" : "data:image/svg+xml;b", "the drawing's form");
+    assert.doesNotMatch(seen.viewport, /user-scalable\s*=\s*(no|0)|maximum-scale/, "pinch zoom stays allowed");
+    return scale;
+  }
+
   for (const { name, viewport, phone: screen, shot, textAtLeast } of screens) {
     test(`the whole window on ${name}, nothing to pan sideways`, async () => {
       const page = await open(viewport, on(screen));
-      const seen = await page.evaluate((results) => {
-        const room = document.documentElement.clientWidth;
-        const boxes = [...document.querySelectorAll("#caption, .window, #client > *")].map((e) => {
-          const r = screenBox(e);  // eslint-disable-line no-undef
-          return { id: e.id || e.className, left: r.left + scrollX, right: r.right + scrollX, width: r.width,
-            font: parseFloat(getComputedStyle(e).fontSize) };
-        });
-        return { room, wide: document.documentElement.scrollWidth, boxes, ratio: devicePixelRatio,
-          results: results.map((id) => [id, document.getElementById(id).scrollWidth, document.getElementById(id).clientWidth]),
-          drawing: document.querySelector("#picture").currentSrc.slice(0, 20),
-          viewport: document.querySelector("meta[name=viewport]").content };
-      }, RESULTS.map(elementOf));
-      // Less a classic scroll bar where the page is higher than the screen (Firefox: 12 px).
-      assert.ok(seen.room <= viewport.width && seen.room >= viewport.width - 20, `the viewport is ${seen.room} px wide`);
-      assert.ok(seen.wide <= seen.room, `the page is ${seen.wide} px wide on a ${seen.room}-px screen`);
-      const outside = seen.boxes.filter((b) => b.left < -0.5 || b.right > seen.room + 0.5);
-      assert.deepEqual(outside, [], "boxes beyond the screen's sides");
-      for (const [id, needs, has] of seen.results) assert.ok(needs <= has, `result ${id} needs ${needs} px, shows ${has}`);
-
-      // The scale the window is shown at, from its controls' widths against the layout's.
-      const byId = Object.fromEntries(seen.boxes.map((b) => [b.id, b]));
-      const labels = layout.controls.filter((c) => c.kind === "label");
-      const scales = labels.map((c) => byId[c.element].width / c.rect[2]);
-      const scale = Math.min(...scales);
-      const textHeight = Math.min(...labels.map((c, k) => byId[c.element].font * scales[k]));
-      console.log(`# ${engineName}, ${name}: shown at ${scale.toFixed(3)}, text ${textHeight.toFixed(2)} CSS px high, ` +
-        `pixel ratio ${seen.ratio}, drawing ${seen.drawing}`);
-      if (textAtLeast) assert.ok(textHeight >= textAtLeast, `text ${textHeight.toFixed(2)} px high, at least ${textAtLeast}`);
-      assert.ok(Math.max(...scales) - scale < 0.01, "one scale for the whole window");
-      if (viewport.width >= 446) assert.equal(scale, 1, "at its own size where it fits");
-      const bitmapShown = scale === 1 && seen.ratio === 1;
-      assert.equal(seen.drawing, bitmapShown ? "data:image/png;base6" : "data:image/svg+xml;b", "the drawing's form");
-      assert.doesNotMatch(seen.viewport, /user-scalable\s*=\s*(no|0)|maximum-scale/, "pinch zoom stays allowed");
-
+      await fits(page, viewport, name, textAtLeast);
       if (shot) {
         const path = join(artefacts, `varnitz-phone-${engineName}-${viewport.width}x${viewport.height}.png`);
         await page.screenshot(path, "viewport");
@@ -582,6 +588,18 @@ describe("phones and zoom", () => {
       await page.close();
     });
   }
+
+  test("turned and turned back, the window fits again at once", async () => {
+    const page = await open({ width: 360, height: 740 }, on(phone));
+    const scales = [];
+    for (const viewport of [{ width: 740, height: 360 }, { width: 320, height: 568 }, { width: 360, height: 740 }]) {
+      await page.resize(viewport);
+      scales.push(await fits(page, viewport, `turned to ${viewport.width} x ${viewport.height}`));
+    }
+    assert.equal(scales[0], 1, "at its own size when turned");
+    assert.ok(scales[1] < scales[2] && scales[2] < 1, `smaller on the narrower screen: ${scales}`);
+    await page.close();
+  });
 
   test("by touch: a tapped field takes typing, a tapped list a choice", async () => {
     console.log(`# ${engineName}, touch: ${engine.touch}`);

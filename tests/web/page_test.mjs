@@ -746,8 +746,9 @@ after(() => {
   if (phones.length) row(phones, join(artefacts, "varnitz-phone-engines.png"), 360);  // CSS pixels, whatever the ratio
   if (shots.length && phones.length) {
     const path = join(artefacts, "varnitz-engines.png");
-    execFileSync("convert", [join(artefacts, "varnitz-page-engines.png"), join(artefacts, "varnitz-phone-engines.png"),
-      "-background", "#3a6ea5", "-gravity", "west", "-splice", "0x10", "-append", path]);
+    execFileSync("convert", [join(artefacts, "varnitz-page-engines.png"), "(", join(artefacts, "varnitz-phone-engines.png"),
+      "-background", "#3a6ea5", "-gravity", "north", "-splice", "0x10", ")", "-background", "#3a6ea5", "-gravity", "west",
+      "-append", path]);
     console.log(`# screenshots side by side (${engines.join(", ")}), windows above phones: ${path}`);
   }
 });

@@ -17,11 +17,11 @@
 //   screenshot(path, target) the element of a selector, "viewport" for what the screen shows, or
 //                            without one the whole page (WebKit: the viewport), once the drawing is
 //                            decoded and painted; in device pixels
+//   foreign, errors          requests other than the file, and the page's script errors, where
+//                            the driver can see them (null where it cannot)
 // phone, where given, is { ratio, touch }: the device pixel ratio, and a touch screen (Chromium: a
 // mobile viewport with touch emulation). An engine says in ratios which ratios its driver can set,
 // and in touch and touchEvents what its taps are.
-//   foreign, errors          requests other than the file, and the page's script errors, where
-//                            the driver can see them (null where it cannot)
 // Every wait is bounded: a browser that stops answering fails the test that waited, naming it.
 import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -159,7 +159,7 @@ async function launchChromium() {
           if (phone) {
             // Playwright's screenshots put its own viewport back: the emulated screen is taken as it is.
             const clip = target && target !== "viewport" && await evaluate((s) => {
-              const r = document.querySelector(s).getBoundingClientRect();
+              const r = screenBox(document.querySelector(s));  // eslint-disable-line no-undef
               return { x: r.left + scrollX, y: r.top + scrollY, width: r.width, height: r.height, scale: 1 };
             }, target);
             const { data } = await cdp.send("Page.captureScreenshot", { format: "png", ...(clip ? { clip } : {}) });
@@ -562,7 +562,7 @@ async function launchWebKit() {
           const box = selector && await evaluate((s) => {
             const element = document.querySelector(s);
             element.scrollIntoView({ block: "nearest", inline: "nearest" });
-            const r = element.getBoundingClientRect();
+            const r = screenBox(element);  // eslint-disable-line no-undef
             return [r.width, r.height, r.left, r.top].map(Math.round);
           }, selector);
           await evaluate(painted);

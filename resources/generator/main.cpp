@@ -1,4 +1,4 @@
-// Writes the binary resources of Dorvel.exe into a folder:
+// Writes the binary resources of Dorvel.exe into a folder, and the drawing as SVG for the web page:
 //   varnitz_resource_generator <folder>
 // The files in resources/ are its output, committed so that building the program never runs it;
 // a test runs it again and compares. After a change here, regenerate with
@@ -23,6 +23,8 @@ bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
     return true;
 }
 
+std::vector<std::uint8_t> ToBytes(const std::string& text) { return {text.begin(), text.end()}; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -32,6 +34,7 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     const bool ok = WriteFile(folder + "/plate_picture.bmp", varnitz::resgen::PlatePictureFile()) &&
-                    WriteFile(folder + "/program_icon.ico", varnitz::resgen::ProgramIconFile());
+                    WriteFile(folder + "/program_icon.ico", varnitz::resgen::ProgramIconFile()) &&
+                    WriteFile(folder + "/plate_picture.svg", ToBytes(varnitz::resgen::PlatePictureSvg()));
     return ok ? 0 : 1;
 }

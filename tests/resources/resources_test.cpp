@@ -35,7 +35,7 @@ TEST(Generator, WritesTheCommittedFilesAgain) {
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string command = std::string("\"") + VARNITZ_RESOURCE_GENERATOR + "\" " + folder;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    for (const char* name : {"plate_picture.bmp", "program_icon.ico"}) {
+    for (const char* name : {"plate_picture.bmp", "program_icon.ico", "plate_picture.svg"}) {
         SCOPED_TRACE(name);
         const Bytes made = ReadFile(std::string(folder) + "/" + name);
         const Bytes committed = ReadFile(kResources + "/" + name);

@@ -3,17 +3,25 @@
 //   firefox   Debian's firefox-esr over WebDriver BiDi (a WebSocket, the ws package);
 //   webkit    WebKitGTK's MiniBrowser through WebKitWebDriver: W3C WebDriver over HTTP (fetch), on
 //             an Xvfb display of its own from scripts/wine_session.sh.
-// Each gives launch() -> { name, version, open(url, viewport), close() }, and a page:
+// Each gives launch() -> { name, version, open(url, viewport, phone), close() }, and a page:
 //   navigate()               the file opened again in the same page
-//   evaluate(fn, ...args)    fn runs in the page with JSON arguments; its JSON result comes back
+//   evaluate(fn, ...args)    fn runs in the page with JSON arguments; its JSON result comes back;
+//                            fn may call screenBox(element), the element's box on the screen
 //   click(selector)          a real mouse click at the element's centre, scrolled into view first
+//   tap(selector), tapPick(selector, index)   the same with a finger, where the driver has touch
+//                            (see touch); a list entry chosen after a tap on the list
+//   resize(viewport)         the screen turned or the window resized, the page kept
 //   press("Control+A"), type("12")   real key events
 //   pick(selector, index)    a list entry chosen with the mouse (see mouseOnOptions)
 //   named(role, name)        the ids of the elements the accessibility tree gives that role and name
-//   screenshot(path, selector)   the element, or without one the whole page (WebKit: the viewport),
-//                            once the drawing is decoded and painted
+//   screenshot(path, target) the element of a selector, "viewport" for what the screen shows, or
+//                            without one the whole page (WebKit: the viewport), once the drawing is
+//                            decoded and painted; in device pixels
 //   foreign, errors          requests other than the file, and the page's script errors, where
 //                            the driver can see them (null where it cannot)
+// phone, where given, is { ratio, touch }: the device pixel ratio, and a touch screen (Chromium: a
+// mobile viewport with touch emulation). An engine says in ratios which ratios its driver can set,
+// and in touch and touchEvents what its taps are.
 // Every wait is bounded: a browser that stops answering fails the test that waited, naming it.
 import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -42,9 +50,26 @@ function bounded(promise, ms, what) {
   return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
 }
 
-// The script that evaluate() sends: fn with its arguments as JSON, the result as JSON.
+// An element's box as the screen shows it, in the viewport's CSS pixels: WebKit gives the boxes
+// inside a zoomed element in that element's own pixels, the others in the viewport's. A probe
+// 100 px wide in the body says which.
+function screenBox(element) {
+  let zoom = 1;
+  for (let e = element; e; e = e.parentElement) zoom *= Number(getComputedStyle(e).zoom) || 1;
+  const probe = document.body.appendChild(document.createElement("div"));
+  probe.style.cssText = "position:absolute;left:0;top:0;width:100px;height:1px";
+  const own = Number(getComputedStyle(document.body).zoom || 1) !== 1 && Math.abs(probe.getBoundingClientRect().width - 100) < 0.5;
+  probe.remove();
+  const k = own ? zoom : 1;
+  const r = element.getBoundingClientRect();
+  return { left: r.left * k, top: r.top * k, right: r.right * k, bottom: r.bottom * k, width: r.width * k, height: r.height * k };
+}
+
+// The script that evaluate() sends: fn with its arguments as JSON, the result as JSON; fn may call
+// screenBox(element).
 const wrapped = (fn, args) =>
-  `(async () => { const r = await (${fn})(...${JSON.stringify(args)}); return JSON.stringify(r === undefined ? null : r); })()`;
+  `(async () => { const screenBox = ${screenBox}; const r = await (${fn})(...${JSON.stringify(args)}); ` +
+  "return JSON.stringify(r === undefined ? null : r); })()";
 
 // Before a screenshot: every image decoded, and two frames painted since.
 async function painted() {
@@ -75,9 +100,19 @@ async function launchChromium() {
     name: "chromium",
     version: `Chromium ${version}`,
     mouseOnOptions: "the opened list is drawn in the page (appearance: base-select): its entries are clicked",
-    async open(url, viewport = { width: 800, height: 600 }) {
+    ratios: "any",
+    touch: "touch events (Chrome DevTools Protocol: touch emulation, Input.dispatchTouchEvent)",
+    touchEvents: true,
+    async open(url, viewport = { width: 800, height: 600 }, phone = null) {
       const page = await context.newPage();
-      await page.setViewportSize(viewport);
+      const cdp = await context.newCDPSession(page);
+      if (phone) {
+        await cdp.send("Emulation.setDeviceMetricsOverride", { ...viewport, deviceScaleFactor: phone.ratio ?? 1,
+          mobile: Boolean(phone.touch) });
+        await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: Boolean(phone.touch), maxTouchPoints: 1 });
+      } else {
+        await page.setViewportSize(viewport);
+      }
       const foreign = [], errors = [];
       await page.route("**/*", (route) => {
         const requested = route.request().url();
@@ -88,10 +123,28 @@ async function launchChromium() {
       page.on("pageerror", (error) => errors.push(String(error)));
       await page.goto(url);
       const evaluate = async (fn, ...args) => JSON.parse(await page.evaluate(wrapped(fn, args)));
+      const resize = async (size) => {
+        if (phone) {
+          await cdp.send("Emulation.setDeviceMetricsOverride", { ...size, deviceScaleFactor: phone.ratio ?? 1,
+            mobile: Boolean(phone.touch) });
+        } else {
+          await page.setViewportSize(size);
+        }
+        await evaluate(painted);
+      };
+      const tap = async (selector) => {
+        const [x, y] = await evaluate(centre, selector);
+        await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y }] });
+        await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+      };
       return {
-        foreign, errors, evaluate,
+        foreign, errors, evaluate, tap, resize,
         navigate: () => page.goto(url),
         click: (selector) => page.click(selector),
+        async tapPick(selector, index) {
+          await tap(selector);
+          await tap(`${selector} option:nth-child(${index + 1})`);
+        },
         press: (key) => page.keyboard.press(key),
         type: (text) => page.keyboard.type(text),
         async pick(selector, index) {
@@ -101,9 +154,21 @@ async function launchChromium() {
         async named(role, name) {
           return page.getByRole(role, { name, exact: true }).evaluateAll((all) => all.map((e) => e.id));
         },
-        async screenshot(path, selector) {
+        async screenshot(path, target) {
           await evaluate(painted);
-          await (selector ? page.locator(selector).screenshot({ path }) : page.screenshot({ path, fullPage: true }));
+          if (phone) {
+            // Playwright's screenshots put its own viewport back: the emulated screen is taken as it is.
+            const clip = target && target !== "viewport" && await evaluate((s) => {
+              const r = screenBox(document.querySelector(s));  // eslint-disable-line no-undef
+              return { x: r.left + scrollX, y: r.top + scrollY, width: r.width, height: r.height, scale: 1 };
+            }, target);
+            const { data } = await cdp.send("Page.captureScreenshot", { format: "png", ...(clip ? { clip } : {}) });
+            writeFileSync(path, Buffer.from(data, "base64"));
+          } else if (target === "viewport") {
+            await page.screenshot({ path });
+          } else {
+            await (target ? page.locator(target).screenshot({ path }) : page.screenshot({ path, fullPage: true }));
+          }
         },
         close: () => page.close(),
       };
@@ -137,17 +202,17 @@ function keyActions(chord) {
 
 const typeActions = (text) => [...text].flatMap((c) => [{ type: "keyDown", value: c }, { type: "keyUp", value: c }]);
 const keys = (actions) => [{ type: "key", id: "keyboard", actions }];
-const clickAt = ([x, y]) => [{
-  type: "pointer", id: "mouse", parameters: { pointerType: "mouse" },
+const clickAt = ([x, y], pointerType = "mouse") => [{
+  type: "pointer", id: pointerType, parameters: { pointerType },
   actions: [{ type: "pointerMove", x, y, origin: "viewport" }, { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }],
 }];
 
-// The element's centre in the viewport, after scrolling it into view.
+// The element's centre in the viewport, after scrolling it into view (screenBox: see evaluate).
 function centre(selector) {
   const element = document.querySelector(selector);
   if (!element) throw new Error(`no element ${selector}`);
   element.scrollIntoView({ block: "nearest", inline: "nearest" });
-  const r = element.getBoundingClientRect();
+  const r = screenBox(element);  // eslint-disable-line no-undef
   return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
 }
 
@@ -220,9 +285,12 @@ async function launchFirefox() {
     version: `Firefox ${session.capabilities.browserVersion}`,
     mouseOnOptions: "the opened list is drawn by the browser outside the page, where no WebDriver pointer reaches: the list " +
       "is opened with a real click, the entry chosen as WebDriver's Element Click on an option does it",
-    async open(url, viewport = { width: 800, height: 600 }) {
+    ratios: "any",
+    touch: "touch pointer actions (WebDriver BiDi), which reach the page as touch events",
+    touchEvents: true,
+    async open(url, viewport = { width: 800, height: 600 }, phone = null) {
       const { context } = await send("browsingContext.create", { type: "tab" });
-      await send("browsingContext.setViewport", { context, viewport });
+      await send("browsingContext.setViewport", { context, viewport, devicePixelRatio: phone?.ratio ?? null });
       const foreign = [], errors = [];
       const listen = ({ method, params }) => {
         if (method === "log.entryAdded" && params.type === "javascript" && params.source.context === context) {
@@ -244,8 +312,18 @@ async function launchFirefox() {
       };
       const act = (actions) => send("input.performActions", { context, actions });
       const click = async (selector) => act(clickAt(await evaluate(centre, selector)));
+      const tap = async (selector) => act(clickAt(await evaluate(centre, selector), "touch"));
       return {
-        foreign, errors, evaluate, click,
+        foreign, errors, evaluate, click, tap,
+        async resize(size) {
+          await send("browsingContext.setViewport", { context, viewport: size, devicePixelRatio: phone?.ratio ?? null });
+          await evaluate(painted);
+        },
+        async tapPick(selector, index) {
+          await tap(selector);
+          await evaluate(chooseOption, selector, index);
+          await act(keys(keyActions("Escape")));
+        },
         navigate: () => send("browsingContext.navigate", { context, url, wait: "complete" }),
         press: (key) => act(keys(keyActions(key))),
         type: (text) => act(keys(typeActions(text))),
@@ -259,9 +337,11 @@ async function launchFirefox() {
             locator: { type: "accessibility", value: { role, name } } });
           return nodes.map((n) => n.value?.attributes?.id ?? null);
         },
-        async screenshot(path, selector) {
+        async screenshot(path, target) {
           await evaluate(painted);
-          const params = { context, origin: "document" };
+          const viewportOnly = target === "viewport";
+          const selector = viewportOnly ? null : target;
+          const params = { context, origin: viewportOnly ? "viewport" : "document" };
           if (selector) {
             const [x, y, width, height] = await evaluate((s) => {
               const r = document.querySelector(s).getBoundingClientRect();
@@ -299,11 +379,13 @@ async function launchFirefox() {
 const kElement = "element-6066-11e4-a52e-4f735466cecf";  // WebDriver's key of an element reference
 const kMiniBrowser = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 
-// An Xvfb display from scripts/wine_session.sh, kept until its shell's standard input closes.
+// An Xvfb display from scripts/wine_session.sh, kept until its shell's standard input closes. The
+// helper is told the checkout it belongs to, wherever the build tree lies.
 async function display() {
-  const holder = spawn("sh", ["-c", '. "$1"; VARNITZ_OWN_DISPLAY=1 wine_session_display || exit 1; ' +
-    'trap wine_session_cleanup EXIT; echo "$DISPLAY"; read -r _', "sh", join(root, "scripts/wine_session.sh")],
-  { stdio: ["pipe", "pipe", "inherit"] });
+  const helper = join(root, "scripts/wine_session.sh");
+  const holder = spawn("sh", ["-c", '. "$0"; VARNITZ_OWN_DISPLAY=1 wine_session_display || exit 1; ' +
+    'trap wine_session_cleanup EXIT; echo "$DISPLAY"; read -r _', helper],
+  { stdio: ["pipe", "pipe", "inherit"], env: { ...process.env, VARNITZ_ROOT: root } });
   const name = await bounded(new Promise((done, fail) => {
     let out = "";
     holder.stdout.on("data", (chunk) => {
@@ -399,7 +481,11 @@ async function launchWebKit() {
     version: `WebKitGTK ${session.version} (MiniBrowser)`,
     mouseOnOptions: "the opened list is a GTK menu outside the page, where no WebDriver pointer reaches: the entry is " +
       "chosen with WebDriver's Element Click on the option, which WebKit carries out as a pick from the list",
-    async open(url, viewport = { width: 800, height: 600 }) {
+    ratios: [1],  // MiniBrowser on Xvfb: no other device pixel ratio
+    touch: "touch pointer actions (W3C WebDriver), which WebKitGTK without a touch screen hands the page as mouse events",
+    touchEvents: false,
+    async open(url, viewport = { width: 800, height: 600 }, phone = null) {
+      if (phone && (phone.ratio ?? 1) !== 1) throw new Error("webkit: no device pixel ratio but 1");
       // One MiniBrowser window: a page opened while another is open takes its place.
       await call("POST", "/frame", { id: null });
       await call("POST", "/window/rect", { width: viewport.width, height: viewport.height + chrome });
@@ -410,6 +496,7 @@ async function launchWebKit() {
       // The window is never narrower than MiniBrowser's toolbar (447 px): a narrower screen is a
       // frame of that size at the window's top left, and the commands go into it.
       const framed = (await evaluate(() => innerWidth)) > viewport.width;
+      let shown = viewport;
       if (framed) {
         const host = join(tmpdir(), `varnitz-webkit-${viewport.width}x${viewport.height}.html`);
         writeFileSync(host, `<!DOCTYPE html><body style="margin:0"><iframe src="${url}" style="border:0;display:block;` +
@@ -428,6 +515,29 @@ async function launchWebKit() {
         evaluate,
         navigate: () => call("POST", "/url", { url }),
         click: async (selector) => act(clickAt(await evaluate(centre, selector))),
+        tap: async (selector) => act(clickAt(await evaluate(centre, selector), "touch")),
+        // A framed screen is turned by resizing its frame, in a window large enough for it.
+        async resize(size) {
+          shown = size;
+          const [width] = await evaluate(() => [outerWidth]);
+          if (!framed) {
+            await call("POST", "/window/rect", { width: size.width, height: size.height + chrome });
+          } else {
+            await call("POST", "/window/rect", { width: Math.max(width, size.width), height: size.height + chrome });
+            await call("POST", "/frame/parent", {});
+            await evaluate((w, h) => Object.assign(document.querySelector("iframe").style, { width: `${w}px`, height: `${h}px` }),
+              size.width, size.height);
+            await call("POST", "/frame", { id: { [kElement]: await element("iframe") } });
+          }
+          await evaluate(painted);
+        },
+        // The tapped list opens a GTK menu, whose options WebDriver cannot reach: the entry is
+        // chosen as Element Click on an option does it, and the menu closed.
+        async tapPick(selector, index) {
+          await act(clickAt(await evaluate(centre, selector), "touch"));
+          await evaluate(chooseOption, selector, index);
+          await act(keys(keyActions("Escape")));
+        },
         press: (key) => act(keys(keyActions(key))),
         type: (text) => act(keys(typeActions(text))),
         async pick(selector, index) {
@@ -447,16 +557,17 @@ async function launchWebKit() {
         },
         // WebKitGTK 2.50's element screenshot leaves the top of the element black: the element is
         // cut from the viewport's screenshot instead.
-        async screenshot(path, selector) {
+        async screenshot(path, target) {
+          const selector = target === "viewport" ? null : target;
           const box = selector && await evaluate((s) => {
             const element = document.querySelector(s);
             element.scrollIntoView({ block: "nearest", inline: "nearest" });
-            const r = element.getBoundingClientRect();
+            const r = screenBox(element);  // eslint-disable-line no-undef
             return [r.width, r.height, r.left, r.top].map(Math.round);
           }, selector);
           await evaluate(painted);
           writeFileSync(path, Buffer.from(await call("GET", "/screenshot"), "base64"));
-          const crop = box || (framed && [viewport.width, viewport.height, 0, 0]);
+          const crop = box || (framed && [shown.width, shown.height, 0, 0]);
           if (crop) execFileSync("convert", [path, "-crop", `${crop[0]}x${crop[1]}+${crop[2]}+${crop[3]}`, "+repage", path]);
         },
         async close() {

@@ -1,15 +1,18 @@
 // varnitz.html in the three browser engines, Chromium, Firefox and WebKit (engines.mjs: one thin
 // driver each), with real key and mouse events wherever the engine's driver allows:
-//   node page_test.mjs --page build/web/varnitz.html --cases <web_cases> --artefacts <dir> [--engines chromium,firefox,webkit]
+//   node page_test.mjs --page build/web/varnitz.html --layout build/web/web/layout.json
+//       --bitmap resources/plate_picture.bmp --cases <web_cases> --artefacts <dir> [--engines chromium,firefox,webkit]
 // One set of cases for all three; a failure names the engine (the suite's name) and the case.
-// The layout is checked against layout.json beside the page (form/'s table of the window), and
-// the differential run compares the page with texts the test-side exact reference worked out.
+// The page is checked against the layout the page was made from (form/'s table of the window:
+// the controls, the fields by their names and element ids, the list, the caption), and the
+// differential run compares the page with texts the test-side exact reference worked out. What
+// the window shows as texts and numbers is stated here once, independently of the product.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync } from "node:fs";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { join, resolve } from "node:path";
+import { pathToFileURL } from "node:url";
 import { ENGINES, launch } from "./engines.mjs";
 
 function option(name, fallback) {
@@ -29,18 +32,30 @@ const engines = option("engines", process.env.VARNITZ_WEB_ENGINES || ENGINES.joi
 const caseCount = Number(process.env.VARNITZ_WEB_CASES || 100000);
 const caseCounts = { chromium: { least: caseCount, seconds: 0 } };
 const otherCases = { least: Math.min(caseCount, 20000), seconds: 60 };
-const bitmapPath = resolve(dirname(fileURLToPath(import.meta.url)), "../../resources/plate_picture.bmp");
-const layout = JSON.parse(readFileSync(join(dirname(pagePath), "web", "layout.json"), "latin1"));
+const bitmapPath = resolve(option("bitmap"));
+const layout = JSON.parse(readFileSync(option("layout"), "latin1"));
 const fromProgram = (text) => (text === null ? null : new TextDecoder(layout.encoding).decode(Buffer.from(text, "latin1")));
 mkdirSync(artefacts, { recursive: true });
 
-// FieldId values.
-const V = 0, C = 1, F = 2, E = 3, X = 4, A = 5, B = 6, D = 7, EPS = 8, P = 9, LIST = 10;
+// The fields by their FieldId names; each is a number the page and the module know it by.
+const fieldNumber = (name) => {
+  const found = layout.fields.find((f) => f.name === name);
+  if (!found) throw new Error(`the layout has no field ${name}`);
+  return found.id;
+};
+const V = fieldNumber("VoltageField"), C = fieldNumber("CapacitanceField"), F = fieldNumber("FrequencyField"),
+  E = fieldNumber("EnergyField"), X = fieldNumber("ReactanceField"), A = fieldNumber("SideAField"),
+  B = fieldNumber("SideBField"), D = fieldNumber("ThicknessField"), EPS = fieldNumber("PermittivityField"),
+  P = fieldNumber("PlateCapacitanceField"), LIST = fieldNumber("MaterialList");
+const elementOf = (n) => layout.fields.find((f) => f.id === n).element;
 const RESULTS = [E, X, P];
 const INPUTS = [V, C, F, A, B, D, EPS];
 const DIGITS_ONLY = [V, F, A, B];
 const START = { [V]: "2200", [C]: "3.3", [F]: "50", [E]: "7.986", [X]: "965.065", [A]: "100", [B]: "100",
   [D]: "4.5", [EPS]: "5", [P]: "98.3778" };
+// The materials in the list's order: the permittivity text each writes.
+const PERMITTIVITIES = ["2", "5", "2.4", "3.5", "100", "2000", "2", "3.5", "500", "5.7", "5", "2.3", "4.5", "81",
+  "2.2", "4.6", "27", "2", "4", "8", "16", "5.5", "3", "2.9"];
 
 // How a closed list answers the keys is each engine's own convention, and the page leaves it so:
 // Chromium's list, drawn in the page (base-select), opens on an arrow key and Enter takes the entry;
@@ -54,13 +69,13 @@ const LIST_KEYS = {
 // VoiceOver announces a closed list in Safari.
 const LIST_ROLE = { chromium: "combobox", firefox: "combobox", webkit: "button" };
 
-const field = (n) => `#f${n}`;
-const text = (page, n) => page.evaluate((id) => document.getElementById(id).value, `f${n}`);
+const field = (n) => `#${elementOf(n)}`;
+const text = (page, n) => page.evaluate((id) => document.getElementById(id).value, elementOf(n));
 async function texts(page, ids) {
-  const values = await page.evaluate((all) => all.map((id) => document.getElementById(id).value), ids.map((n) => `f${n}`));
+  const values = await page.evaluate((all) => all.map((id) => document.getElementById(id).value), ids.map(elementOf));
   return Object.fromEntries(ids.map((n, k) => [n, values[k]]));
 }
-const focusOn = (page, n) => page.evaluate((id) => document.getElementById(id).focus(), `f${n}`);
+const focusOn = (page, n) => page.evaluate((id) => document.getElementById(id).focus(), elementOf(n));
 
 async function typeAtEnd(page, n, keys) {
   await page.click(field(n));
@@ -119,8 +134,49 @@ const cases = (() => {
     return all;
   };
 })();
+// The bitmap's pixels as RGB rows from the top (a 24-bit BMP: bottom-up rows padded to four
+// bytes, blue first).
+const bitmap = (() => {
+  let read;
+  return () => {
+    if (read) return read;
+    const bmp = readFileSync(bitmapPath);
+    const offset = bmp.readUInt32LE(10), width = bmp.readInt32LE(18), height = bmp.readInt32LE(22);
+    const stride = (width * 3 + 3) & ~3;
+    const rgb = Buffer.alloc(width * height * 3);
+    for (let y = 0; y < height; y++) {
+      for (let x = 0; x < width; x++) {
+        const b = offset + (height - 1 - y) * stride + x * 3, p = (y * width + x) * 3;
+        rgb[p] = bmp[b + 2];
+        rgb[p + 1] = bmp[b + 1];
+        rgb[p + 2] = bmp[b];
+      }
+    }
+    read = { width, height, rgb };
+    return read;
+  };
+})();
+
+// A region of a PNG as RGB bytes.
+function pixels(path, [x, y, width, height]) {
+  return execFileSync("convert", [path, "-crop", `${width}x${height}+${x}+${y}`, "+repage", "-depth", "8", "rgb:-"],
+    { maxBuffer: 1 << 28 });
+}
+
+// Pixels whose colour differs by more than tolerance in a channel.
+function differingPixels(rgb, expected, tolerance = 0) {
+  assert.equal(rgb.length, expected.length, "the same number of pixels");
+  let differing = 0;
+  for (let p = 0; p < rgb.length; p += 3) {
+    if (Math.abs(rgb[p] - expected[p]) > tolerance || Math.abs(rgb[p + 1] - expected[p + 1]) > tolerance ||
+        Math.abs(rgb[p + 2] - expected[p + 2]) > tolerance) differing++;
+  }
+  return differing;
+}
+
 const digests = {};  // engine -> the differential run's texts, a digest a chunk of cases
 const screenshots = {};
+const phoneShots = {};
 
 for (const engineName of engines) {
 describe(engineName, () => {
@@ -132,24 +188,24 @@ before(async () => {
 after(async () => { await engine?.close(); });
 
 // A fresh page; every request it makes other than the file itself is recorded (and in Chromium refused).
-const open = (viewport) => engine.open(pageUrl, viewport);
+const open = (viewport, phone) => engine.open(pageUrl, viewport, phone);
 
 describe("start", () => {
   test("the texts, the title and the list as the program starts", async () => {
     const page = await open();
-    const start = await page.evaluate(() => {
-      const select = document.querySelector("#f10");
+    const start = await page.evaluate((list) => {
+      const select = document.getElementById(list);
       return { title: document.title, caption: document.querySelector("#caption").textContent,
         names: [...select.options].map((o) => o.text), selected: select.selectedIndex, ran: typeof window.varnitz };
-    });
-    assert.equal(start.title, "Varnitz");
+    }, elementOf(LIST));
+    assert.equal(start.title, fromProgram(layout.caption));
     assert.equal(start.caption, fromProgram(layout.caption));
     assert.equal(start.ran, "object", "the page's script ran to its end");
     assert.deepEqual(await texts(page, Object.keys(START).map(Number)), START);
     assert.deepEqual(start.names, layout.list.map(fromProgram));
-    assert.equal(start.names.length, 24);
-    assert.equal(start.names[start.selected], "Стекло");
-    assert.equal(start.selected, 10);
+    assert.equal(start.names.length, PERMITTIVITIES.length, "one entry a material");
+    assert.equal(start.selected, layout.listDefault);
+    assert.equal(PERMITTIVITIES[start.selected], START[EPS], "the default material's permittivity is the start text");
     if (page.errors) assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -169,10 +225,9 @@ describe("start", () => {
       return { out, natural: [image.naturalWidth, image.naturalHeight] };
     });
     const byId = Object.fromEntries(boxes.out.map((b) => [b.id, b]));
-    assert.equal(layout.controls.length, 34);
+    assert.equal(boxes.out.length, layout.controls.length + 1, "one element a control, and the drawing");
     layout.controls.forEach((c, i) => {
-      const id = c.kind === "field" || c.kind === "list" ? `f${c.field}` : `c${i}`;
-      const box = byId[id];
+      const box = byId[c.element];
       assert.ok(box, `control ${i} (${c.kind}) is on the page`);
       const [x, y, w, h] = c.rect;
       // The list's height counts its opened part too; the closed list is one line high.
@@ -186,10 +241,7 @@ describe("start", () => {
   });
 
   test("the drawing is the program's bitmap, pixel for pixel", async () => {
-    // The BMP: 24 bits, bottom-up rows padded to four bytes, blue first.
-    const bmp = readFileSync(bitmapPath);
-    const offset = bmp.readUInt32LE(10), width = bmp.readInt32LE(18), height = bmp.readInt32LE(22);
-    const stride = (width * 3 + 3) & ~3;
+    const { width, height, rgb } = bitmap();
     const page = await open();
     const rgba = Buffer.from(await page.evaluate(() => {
       const image = document.querySelector("#picture");
@@ -201,14 +253,8 @@ describe("start", () => {
       return Array.from(context.getImageData(0, 0, canvas.width, canvas.height).data);
     }));
     assert.equal(rgba.length, width * height * 4);
-    let differing = 0;
-    for (let y = 0; y < height; y++) {
-      for (let x = 0; x < width; x++) {
-        const b = offset + (height - 1 - y) * stride + x * 3, p = (y * width + x) * 4;
-        if (rgba[p] !== bmp[b + 2] || rgba[p + 1] !== bmp[b + 1] || rgba[p + 2] !== bmp[b] || rgba[p + 3] !== 255) differing++;
-      }
-    }
-    assert.equal(differing, 0, "pixels that differ from resources/plate_picture.bmp");
+    assert.ok(rgba.every((v, i) => i % 4 !== 3 || v === 255), "the drawing is opaque");
+    assert.equal(differingPixels(rgba.filter((_, i) => i % 4 !== 3), rgb), 0, `pixels that differ from ${bitmapPath}`);
     await page.close();
   });
 });
@@ -220,7 +266,7 @@ describe("typing", () => {
   test("which results a character typed into each input rewrites", async () => {
     for (const [input, rewritten] of rewrites) {
       const page = await open();
-      await page.evaluate((ids) => ids.forEach((n) => { document.getElementById(`f${n}`).value = "marked"; }), RESULTS);
+      await page.evaluate((ids) => ids.forEach((id) => { document.getElementById(id).value = "marked"; }), RESULTS.map(elementOf));
       await typeAtEnd(page, input, "1");
       const after = await texts(page, RESULTS);
       for (const n of RESULTS) assert.equal(after[n] !== "marked", rewritten.includes(n), `field ${input}, result ${n}: ${after[n]}`);
@@ -341,14 +387,14 @@ describe("results", () => {
 });
 
 describe("materials", () => {
-  // Part of the table as the list shows it: the permittivity text each writes.
-  const written = ["2", "5", "2.4", "3.5", "100", "2000", "2", "3.5", "500", "5.7", "5", "2.3", "4.5", "81",
-    "2.2", "4.6", "27", "2", "4", "8", "16", "5.5", "3", "2.9"];
+  const written = PERMITTIVITIES;
   const plates = { 13: "1593.72", 5: "39351.1", 10: "98.3778" };
 
   async function check(page, i, how) {
-    const state = await page.evaluate(() => [document.querySelector("#f10").selectedIndex, document.querySelector("#f8").value,
-      document.querySelector("#f9").value]);
+    const state = await page.evaluate((ids) => {
+      const [list, permittivity, plate] = ids.map((id) => document.getElementById(id));
+      return [list.selectedIndex, permittivity.value, plate.value];
+    }, [LIST, EPS, P].map(elementOf));
     assert.equal(state[0], i, `${how}: the list's entry`);
     assert.equal(state[1], written[i], `${how}: material ${i}`);
     if (plates[i]) assert.equal(state[2], plates[i], `${how}: plate with material ${i}`);
@@ -422,44 +468,21 @@ describe("web conventions", () => {
   test("Tab visits every field frame by frame; each has its label's name", async () => {
     const page = await open();
     const order = [];
-    for (let i = 0; i < 11; i++) {
+    for (let i = 0; i < layout.fields.length; i++) {
       await page.press("Tab");
       order.push(await page.evaluate(() => document.activeElement.id));
     }
-    assert.deepEqual(order, [V, C, F, E, X, A, B, D, LIST, EPS, P].map((n) => `f${n}`));
+    assert.deepEqual(order, [V, C, F, E, X, A, B, D, LIST, EPS, P].map(elementOf));
     for (const f of layout.fields) {
       if (f.label === null) continue;
-      assert.deepEqual(await page.named("textbox", fromProgram(f.label)), [`f${f.id}`], `label ${fromProgram(f.label)}`);
+      assert.deepEqual(await page.named("textbox", fromProgram(f.label)), [f.element], `label ${fromProgram(f.label)}`);
     }
-    assert.deepEqual(await page.named(LIST_ROLE[engineName], "Диэлектрик"), [`f${LIST}`]);
+    // The list is named by the frame it stands in.
+    const list = layout.controls.find((c) => c.kind === "list");
+    const frameName = fromProgram(layout.controls[list.frame].text);
+    assert.deepEqual(await page.named(LIST_ROLE[engineName], frameName), [elementOf(LIST)], frameName);
     await page.close();
   });
-
-  // At 200% zoom a 1280 x 800 window is 640 x 400 CSS pixels.
-  for (const [name, viewport] of [["360-px-wide screen", { width: 360, height: 640 }], ["window at 200% zoom", { width: 640, height: 400 }]]) {
-    test(`nothing is cut off on a ${name}`, async () => {
-      const page = await open(viewport);
-      const outside = await page.evaluate(() => {
-        const width = document.documentElement.scrollWidth, height = document.documentElement.scrollHeight;
-        const out = [];
-        for (const e of document.querySelectorAll("#client > *, #caption")) {
-          const r = e.getBoundingClientRect();
-          const x = r.left + window.scrollX, y = r.top + window.scrollY;
-          if (x < 0 || y < 0 || x + r.width > width + 0.5 || y + r.height > height + 0.5) out.push(e.id);
-        }
-        return { out, width: innerWidth, height: innerHeight };
-      });
-      assert.deepEqual([outside.width, outside.height], [viewport.width, viewport.height], "the viewport");
-      assert.deepEqual(outside.out, []);
-      // Scrolled to, the last fields can be typed into.
-      await page.click(field(D));
-      await page.press("End");
-      await page.type("5");
-      assert.equal(await text(page, P), "97.2967");  // d = 4.55
-      await page.screenshot(join(artefacts, `varnitz-page-${engineName}-${viewport.width}x${viewport.height}.png`));
-      await page.close();
-    });
-  }
 
   test("offline: no request beyond the file, nothing stored", async () => {
     const page = await open();
@@ -476,14 +499,178 @@ describe("web conventions", () => {
     await page.close();
   });
 
-  test("screenshot of the window", async () => {
+  test("the window's screenshot shows the drawing pixel for pixel", async () => {
     const page = await open();
     const path = join(artefacts, `varnitz-page-${engineName}.png`);
     await page.screenshot(path, ".window");
+    const at = await page.evaluate(() => {
+      const w = document.querySelector(".window").getBoundingClientRect(), p = document.querySelector("#picture").getBoundingClientRect();
+      return [p.left - w.left, p.top - w.top, p.width, p.height];
+    });
     screenshots[engineName] = path;
     console.log(`# screenshot: ${path}`);
+    assert.equal(differingPixels(pixels(path, at), bitmap().rgb), 0, `pixels of the drawing in ${path} that differ from the bitmap`);
     await page.close();
   });
+});
+
+describe("phones and zoom", () => {
+  // Screens narrower than the window: the whole window shows, smaller, with nothing to pan sideways.
+  // At 200% zoom a window is half as many CSS pixels wide and high, at twice the pixel ratio.
+  const phone = { ratio: 2, touch: true };
+  const screens = [
+    { name: "a phone, 320 x 568", viewport: { width: 320, height: 568 }, phone },
+    { name: "a phone, 360 x 740", viewport: { width: 360, height: 740 }, phone, shot: true, textAtLeast: 10 },
+    { name: "a phone, 412 x 915", viewport: { width: 412, height: 915 }, phone: { ratio: 3, touch: true } },
+    { name: "a phone turned, 740 x 360", viewport: { width: 740, height: 360 }, phone },
+    { name: "a 1280 x 800 window at 200% zoom", viewport: { width: 640, height: 400 }, phone: { ratio: 2 } },
+    { name: "an 800 x 600 window at 200% zoom", viewport: { width: 400, height: 300 }, phone: { ratio: 2 } },
+    { name: "a window 446 px wide", viewport: { width: 446, height: 600 }, phone: null },
+  ];
+  // The engine's own pixel ratio where its driver cannot set another.
+  const on = (screen) => (engine.ratios === "any" || !screen ? screen : { ...screen, ratio: 1 });
+  const tapOrClick = (page, screen, selector) => (screen?.touch ? page.tap(selector) : page.click(selector));
+
+  // Nothing beyond the screen's sides, every result whole, the text high enough, the drawing in
+  // the form for the screen; the scale the window is shown at.
+  async function fits(page, viewport, name, textAtLeast) {
+    const seen = await page.evaluate((results) => {
+      const room = document.documentElement.clientWidth;
+      const boxes = [...document.querySelectorAll("#caption, .window, #client > *")].map((e) => {
+        const r = screenBox(e);  // eslint-disable-line no-undef
+        return { id: e.id || e.className, left: r.left + scrollX, right: r.right + scrollX, width: r.width,
+          font: parseFloat(getComputedStyle(e).fontSize) };
+      });
+      return { room, wide: document.documentElement.scrollWidth, boxes, ratio: devicePixelRatio,
+        results: results.map((id) => [id, document.getElementById(id).scrollWidth, document.getElementById(id).clientWidth]),
+        drawing: document.querySelector("#picture").currentSrc.slice(0, 20),
+        viewport: document.querySelector("meta[name=viewport]").content };
+    }, RESULTS.map(elementOf));
+    // Less a classic scroll bar where the page is higher than the screen (Firefox: 12 px).
+    assert.ok(seen.room <= viewport.width && seen.room >= viewport.width - 20, `the viewport is ${seen.room} px wide`);
+    assert.ok(seen.wide <= seen.room, `the page is ${seen.wide} px wide on a ${seen.room}-px screen`);
+    const outside = seen.boxes.filter((b) => b.left < -0.5 || b.right > seen.room + 0.5);
+    assert.deepEqual(outside, [], "boxes beyond the screen's sides");
+    for (const [id, needs, has] of seen.results) assert.ok(needs <= has, `result ${id} needs ${needs} px, shows ${has}`);
+
+    // The scale the window is shown at, from its controls' widths against the layout's.
+    const byId = Object.fromEntries(seen.boxes.map((b) => [b.id, b]));
+    const labels = layout.controls.filter((c) => c.kind === "label");
+    const scales = labels.map((c) => byId[c.element].width / c.rect[2]);
+    const scale = Math.min(...scales);
+    const textHeight = Math.min(...labels.map((c, k) => byId[c.element].font * scales[k]));
+    console.log(`# ${engineName}, ${name}: shown at ${scale.toFixed(3)}, text ${textHeight.toFixed(2)} CSS px high, ` +
+      `pixel ratio ${seen.ratio}, drawing ${seen.drawing}`);
+    if (textAtLeast) assert.ok(textHeight >= textAtLeast, `text ${textHeight.toFixed(2)} px high, at least ${textAtLeast}`);
+    assert.ok(Math.max(...scales) - scale < 0.01, "one scale for the whole window");
+    if (viewport.width >= 446) assert.equal(scale, 1, "at its own size where it fits");
+    const bitmapShown = scale === 1 && seen.ratio === 1;
+    assert.equal(seen.drawing, bitmapShown ? "data:image/png;base6" : "data:image/svg+xml;b", "the drawing's form");
+    assert.doesNotMatch(seen.viewport, /user-scalable\s*=\s*(no|0)|maximum-scale/, "pinch zoom stays allowed");
+    return scale;
+  }
+
+  for (const { name, viewport, phone: screen, shot, textAtLeast } of screens) {
+    test(`the whole window on ${name}, nothing to pan sideways`, async () => {
+      const page = await open(viewport, on(screen));
+      await fits(page, viewport, name, textAtLeast);
+      if (shot) {
+        const path = join(artefacts, `varnitz-phone-${engineName}-${viewport.width}x${viewport.height}.png`);
+        await page.screenshot(path, "viewport");
+        phoneShots[engineName] = path;
+        console.log(`# phone screenshot: ${path}`);
+      }
+      // The last field that recomputes is typed into as it is shown.
+      await tapOrClick(page, screen, field(D));
+      await page.press("End");
+      await page.type("5");
+      assert.equal(await text(page, P), "97.2967");  // d = 4.55
+      await page.close();
+    });
+  }
+
+  test("turned and turned back, the window fits again at once", async () => {
+    const page = await open({ width: 360, height: 740 }, on(phone));
+    const scales = [];
+    for (const viewport of [{ width: 740, height: 360 }, { width: 320, height: 568 }, { width: 360, height: 740 }]) {
+      await page.resize(viewport);
+      scales.push(await fits(page, viewport, `turned to ${viewport.width} x ${viewport.height}`));
+    }
+    assert.equal(scales[0], 1, "at its own size when turned");
+    assert.ok(scales[1] < scales[2] && scales[2] < 1, `smaller on the narrower screen: ${scales}`);
+    await page.close();
+  });
+
+  test("by touch: a tapped field takes typing, a tapped list a choice", async () => {
+    console.log(`# ${engineName}, touch: ${engine.touch}`);
+    const page = await open({ width: 360, height: 740 }, on(phone));
+    await page.evaluate(() => {
+      window.touches = 0;
+      addEventListener("touchstart", () => { window.touches++; }, { capture: true });
+    });
+    await page.tap(field(C));
+    assert.equal(await page.evaluate(() => document.activeElement.id), elementOf(C), "the tapped field has the focus");
+    await page.press("End");
+    await page.type("3");  // 3.33
+    assert.deepEqual(await texts(page, [E, X]), { [E]: "8.0586", [X]: "956.37" });
+    await page.tapPick(field(LIST), 13);
+    assert.deepEqual(await texts(page, [EPS, P]), { [EPS]: "81", [P]: "1593.72" });
+    const touches = await page.evaluate(() => window.touches);
+    console.log(`# ${engineName}: ${touches} touchstart events`);
+    if (engine.touchEvents) assert.ok(touches >= 2, "touch events reached the page");
+    await page.close();
+  });
+
+  test("each field asks for a keyboard where its text can be typed, the point included", async () => {
+    // Digits only: the numeric keypad. Any text: the full keyboard, whose every layout has the
+    // point; never the decimal keypad, which shows only the locale's separator, often a comma.
+    const keyboards = { digits: "numeric", text: "text" };
+    const page = await open({ width: 360, height: 740 }, on(phone));
+    const inputs = layout.fields.filter((f) => f.role === "input");
+    const modes = await page.evaluate((ids) => ids.map((id) => document.getElementById(id).inputMode), inputs.map((f) => f.element));
+    assert.deepEqual(modes, inputs.map((f) => keyboards[f.entry]));
+    await page.tap(field(C));
+    await page.press("Control+A");
+    await page.type("3,3");  // reads as 3
+    assert.deepEqual(await texts(page, [E, X]), { [E]: "7.26", [X]: "1061.57" });
+    await page.press("Control+A");
+    await page.type("3.3");
+    assert.deepEqual(await texts(page, [E, X]), { [E]: START[E], [X]: START[X] });
+    await page.close();
+  });
+
+  for (const ratio of [2, 3]) {
+    test(`the drawing is sharp at device pixel ratio ${ratio}`, async (t) => {
+      if (engine.ratios !== "any") {
+        t.skip(`${engineName}'s driver sets no device pixel ratio`);
+        return;
+      }
+      const page = await open({ width: 800, height: 600 }, { ratio });
+      const path = join(artefacts, `varnitz-drawing-${engineName}-x${ratio}.png`);
+      await page.screenshot(path, "#picture");
+      // The vector form drawn by the same engine at the screen's pixels: what a sharp drawing shows.
+      const drawn = await page.evaluate(async (k) => {
+        const picture = document.querySelector("#picture");
+        const vector = new Image();
+        vector.src = picture.dataset.vector;
+        await vector.decode();
+        const canvas = document.createElement("canvas");
+        canvas.width = picture.width * k;
+        canvas.height = picture.height * k;
+        const context = canvas.getContext("2d");
+        context.drawImage(vector, 0, 0, canvas.width, canvas.height);
+        return { shown: picture.currentSrc.slice(0, 20), size: [canvas.width, canvas.height],
+          rgba: Array.from(context.getImageData(0, 0, canvas.width, canvas.height).data) };
+      }, ratio);
+      assert.equal(drawn.shown, "data:image/svg+xml;b", "the vector form is shown");
+      const reference = Buffer.from(drawn.rgba.filter((_, i) => i % 4 !== 3));
+      const shown = pixels(path, [0, 0, ...drawn.size]);
+      const off = differingPixels(shown, reference, 24);
+      console.log(`# ${engineName}, ratio ${ratio}: ${off} of ${drawn.size[0] * drawn.size[1]} pixels off the vector form by more than 24`);
+      assert.ok(off <= drawn.size[0] * drawn.size[1] / 200, `${off} pixels in ${path} differ from the sharp drawing`);
+      await page.close();
+    });
+  }
 });
 
 describe("differential", () => {
@@ -502,8 +689,8 @@ describe("differential", () => {
     for (let start = 0; start < all.length; start += chunk) {
       if (start >= counts.least && (performance.now() - started) / 1000 >= counts.seconds) break;
       const result = await page.evaluate((part, first, inputs, results) => {
-        const elements = inputs.map((n) => document.getElementById(`f${n}`));
-        const outputs = results.map((n) => document.getElementById(`f${n}`));
+        const elements = inputs.map((id) => document.getElementById(id));
+        const outputs = results.map((id) => document.getElementById(id));
         const wrong = [];
         let digest = 0x811c9dc5;  // FNV-1a over every text shown, to compare the engines
         part.forEach((c, k) => {
@@ -518,7 +705,7 @@ describe("differential", () => {
           if (shown.some((t, j) => t !== c[inputs.length + j])) wrong.push({ case: first + k, inputs: c.slice(0, inputs.length), shown });
         });
         return { count: part.length, wrong: wrong.slice(0, 5), wrongCount: wrong.length, digest: digest >>> 0 };
-      }, all.slice(start, start + chunk), start, INPUTS, RESULTS);
+      }, all.slice(start, start + chunk), start, INPUTS.map(elementOf), RESULTS.map(elementOf));
       compared += result.count;
       digests[engineName].push(result.digest);
       mismatches.push(...result.wrong.map((w) => ({ ...w, expected: all[w.case].slice(INPUTS.length) })));
@@ -545,12 +732,23 @@ if (engines.length > 1) {
       }
     });
 
-    test("the three windows side by side", () => {
-      const shots = engines.map((e) => screenshots[e]).filter((p) => p && existsSync(p));
-      if (shots.length < 2) return;
-      const path = join(artefacts, "varnitz-page-engines.png");
-      execFileSync("convert", [...shots, "-background", "#3a6ea5", "-splice", "10x0", "+append", path]);
-      console.log(`# screenshots side by side (${engines.join(", ")}): ${path}`);
-    });
   });
 }
+
+// After the suite, not a test: the engines' screenshots side by side, for a person to look at:
+// the windows, and below them the phones at 360 CSS px, each scaled to 360 pixels wide.
+after(() => {
+  const shots = engines.map((e) => screenshots[e]).filter((p) => p && existsSync(p));
+  const phones = engines.map((e) => phoneShots[e]).filter((p) => p && existsSync(p));
+  const row = (files, path, width) => execFileSync("convert", [...files.flatMap((f) => (width ? ["(", f, "-resize", `${width}x`, ")"] : [f])),
+    "-background", "#3a6ea5", "-splice", "10x0", "+append", path]);
+  if (shots.length) row(shots, join(artefacts, "varnitz-page-engines.png"));
+  if (phones.length) row(phones, join(artefacts, "varnitz-phone-engines.png"), 360);  // CSS pixels, whatever the ratio
+  if (shots.length && phones.length) {
+    const path = join(artefacts, "varnitz-engines.png");
+    execFileSync("convert", [join(artefacts, "varnitz-page-engines.png"), "(", join(artefacts, "varnitz-phone-engines.png"),
+      "-background", "#3a6ea5", "-gravity", "north", "-splice", "0x10", ")", "-background", "#3a6ea5", "-gravity", "west",
+      "-append", path]);
+    console.log(`# screenshots side by side (${engines.join(", ")}), windows above phones: ${path}`);
+  }
+});

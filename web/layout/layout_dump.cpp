@@ -1,8 +1,9 @@
-// Writes the window's table as JSON on stdout, for the page generator (web/page/make_page.py): the
-// 34 controls (kind, text, field, rectangle, frame), the fields' roles, entries, labels and units,
-// the list's entries and default, the client area, the picture's place and the caption. Everything
-// comes from form/'s tables as they are; the generator maps kinds to HTML and works nothing out.
-// Texts are the program's bytes, each written as \u00XX.
+// Writes the window's table as JSON on stdout, for the page generator (web/page/make_page.py) and
+// the page's tests (tests/web/page_test.mjs): the 34 controls (kind, text, field, rectangle, frame,
+// the page element's id), the fields' names, roles, entries, labels and units, the list's entries
+// and default, the client area, the picture's place and the caption. Everything comes from form/'s
+// tables as they are; the generator maps kinds to HTML and works nothing out, and the tests find
+// the page's elements by the ids written here. Texts are the program's bytes, each written as \u00XX.
 #include <cstdio>
 #include <string>
 
@@ -27,6 +28,34 @@ std::string Json(const char* text) {
         }
     }
     return out + "\"";
+}
+
+// The FieldId's name in form.h, by which the tests call the field.
+const char* FieldName(FieldId field) {
+    switch (field) {
+        case VoltageField: return "VoltageField";
+        case CapacitanceField: return "CapacitanceField";
+        case FrequencyField: return "FrequencyField";
+        case EnergyField: return "EnergyField";
+        case ReactanceField: return "ReactanceField";
+        case SideAField: return "SideAField";
+        case SideBField: return "SideBField";
+        case ThicknessField: return "ThicknessField";
+        case PermittivityField: return "PermittivityField";
+        case PlateCapacitanceField: return "PlateCapacitanceField";
+        case MaterialList: return "MaterialList";
+    }
+    return "?";
+}
+
+// The page element of a field (its edit control or the list), by its FieldId.
+std::string FieldElement(int field) { return "f" + std::to_string(field); }
+
+// The page element of a control: a field's own, or for every other control one by its row.
+std::string ElementId(int row) {
+    const WindowControl& c = kWindowControls[row];
+    const bool bound = c.kind == ControlKind::Field || c.kind == ControlKind::List;
+    return bound ? FieldElement(c.field) : "c" + std::to_string(row);
 }
 
 const char* KindName(ControlKind kind) {
@@ -76,16 +105,18 @@ int main() {
     std::printf("  \"controls\": [\n");
     for (int i = 0; i < kWindowControlCount; ++i) {
         const WindowControl& c = kWindowControls[i];
-        std::printf("    {\"kind\": \"%s\", \"text\": %s, \"field\": %d, \"rect\": [%d, %d, %d, %d], \"frame\": %d}%s\n",
+        std::printf("    {\"kind\": \"%s\", \"text\": %s, \"field\": %d, \"rect\": [%d, %d, %d, %d], \"frame\": %d, "
+                    "\"element\": \"%s\"}%s\n",
                     KindName(c.kind), Json(ControlText(c)).c_str(), c.field, c.rect.x, c.rect.y, c.rect.width,
-                    c.rect.height, c.frame, i + 1 < kWindowControlCount ? "," : "");
+                    c.rect.height, c.frame, ElementId(i).c_str(), i + 1 < kWindowControlCount ? "," : "");
     }
     std::printf("  ],\n  \"fields\": [\n");
     for (int i = 0; i < kFieldCount; ++i) {
         const FieldInfo& f = kFieldTable[i];
-        std::printf("    {\"id\": %d, \"role\": \"%s\", \"entry\": \"%s\", \"label\": %s, \"unit\": %s}%s\n",
-                    static_cast<int>(f.id), RoleName(f.role), EntryName(f.entry), Json(f.label).c_str(),
-                    Json(f.unit).c_str(), i + 1 < kFieldCount ? "," : "");
+        std::printf("    {\"id\": %d, \"name\": \"%s\", \"element\": \"%s\", \"role\": \"%s\", \"entry\": \"%s\", "
+                    "\"label\": %s, \"unit\": %s}%s\n",
+                    static_cast<int>(f.id), FieldName(f.id), FieldElement(f.id).c_str(), RoleName(f.role),
+                    EntryName(f.entry), Json(f.label).c_str(), Json(f.unit).c_str(), i + 1 < kFieldCount ? "," : "");
     }
     std::printf("  ],\n  \"list\": [");
     for (int i = 0; i < kDielectricCount; ++i) {

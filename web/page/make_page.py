@@ -2,9 +2,10 @@
 """Makes varnitz.html: one self-contained page with the module, the drawing, the layout and the code.
 
 The layout is the program's own (layout_dump's JSON of form/'s window table: each control's kind,
-text, field, client rectangle and frame); each kind becomes one HTML element, and a label names the
-field the table binds it to. The drawing is resources/plate_picture.bmp as a PNG, the page's icon the
-program's icon; the module is varnitz.wasm. Everything is inlined, so the file works from file:// and
+text, field, client rectangle, frame and element id); each kind becomes one HTML element with that
+id, and a label names the field the table binds it to. The page's title is the window's caption. The drawing is resources/plate_picture.bmp as a PNG, shown where it lands
+pixel for pixel, with the generator's vector form of it (plate_picture.svg) for the script to show
+everywhere else; the page's icon is the program's icon; the module is varnitz.wasm. Everything is inlined, so the file works from file:// and
 offline. The same inputs give the same bytes.
 """
 import argparse
@@ -52,6 +53,7 @@ def main():
     parser.add_argument("--layout", required=True)
     parser.add_argument("--module", required=True)
     parser.add_argument("--bitmap", required=True)
+    parser.add_argument("--vector", required=True)
     parser.add_argument("--icon", required=True)
     parser.add_argument("--template-dir", required=True)
     parser.add_argument("--output", required=True)
@@ -83,25 +85,30 @@ def main():
         box = f'style="left:{x}px;top:{y}px;width:{w}px;height:{h}px"'
         caption = html.escape(text(c["text"]) or "")
         kind = c["kind"]
+        element = c["element"]
         if kind in ("outer-frame", "inner-frame"):
             side = " right" if kind == "outer-frame" else ""
-            parts.append((0, i, f'<div id="c{i}" class="frame{side}" role="group" aria-labelledby="c{i}t" {box}>'
-                                f'<span id="c{i}t">{caption}</span></div>'))
+            parts.append((0, i, f'<div id="{element}" class="frame{side}" role="group" aria-labelledby="{element}t" {box}>'
+                                f'<span id="{element}t">{caption}</span></div>'))
         elif kind == "label":
-            parts.append((1, i, f'<label id="c{i}" for="f{c["field"]}" {box}>{caption}</label>'))
+            parts.append((1, i, f'<label id="{element}" for="{fields[c["field"]]["element"]}" {box}>{caption}</label>'))
         elif kind == "unit":
-            parts.append((1, i, f'<span id="c{i}" class="static" {box}>{caption}</span>'))
+            parts.append((1, i, f'<span id="{element}" class="static" {box}>{caption}</span>'))
         elif kind == "field":
             field = c["field"]
             entry = fields[field]["entry"]
             classes = ["digits"] if entry == "digits" else []
-            attributes = [f'id="f{field}"', f'data-field="{field}"', 'type="text"', 'spellcheck="false"',
+            attributes = [f'id="{element}"', f'data-field="{field}"', 'type="text"', 'spellcheck="false"',
                           'autocomplete="off"']
             if entry == "read-only":
                 attributes.append("readonly")
                 classes.append("result")
             elif entry == "digits":
                 attributes.append('inputmode="numeric"')
+            else:
+                # Not a decimal keypad: it shows the locale's separator, often only a comma, and
+                # "3,3" reads as 3. Every full keyboard has the point.
+                attributes.extend(['inputmode="text"', 'autocapitalize="off"', 'autocorrect="off"'])
             if classes:
                 attributes.append(f'class="{" ".join(classes)}"')
             value = html.escape(text(c["text"]) or "", quote=True)
@@ -109,11 +116,11 @@ def main():
         elif kind == "list":
             field = c["field"]
             # Named by the frame it stands in.
-            named = f' aria-labelledby="c{c["frame"]}t"' if c["frame"] >= 0 else ""
+            named = f' aria-labelledby="{controls[c["frame"]]["element"]}t"' if c["frame"] >= 0 else ""
             options = "".join(f'<option{" selected" if k == selected else ""}>{html.escape(name)}</option>'
                               for k, name in enumerate(entries))
             # The closed list is as high as its text line; the rest of its height is the opened list.
-            parts.append((2, i, f'<select id="f{field}" data-field="{field}"{named} '
+            parts.append((2, i, f'<select id="{element}" data-field="{field}"{named} '
                                 f'style="left:{x}px;top:{y}px;width:{w}px">{options}</select>'))
         else:
             raise SystemExit(f"make_page: no page element for a control of kind {kind}")
@@ -132,6 +139,8 @@ def main():
     px, py, pw, ph = layout["picture"]
     with open(args.bitmap, "rb") as f:
         picture = base64.b64encode(png_from_bmp(f.read())).decode("ascii")
+    with open(args.vector, "rb") as f:
+        vector = base64.b64encode(f.read()).decode("ascii")
     with open(args.module, "rb") as f:
         module = base64.b64encode(f.read()).decode("ascii")
     with open(args.icon, "rb") as f:
@@ -152,6 +161,7 @@ def main():
         "@CONTROLS@": markup,
         "@PICTURE@": (f'<img id="picture" src="data:image/png;base64,{picture}" alt="Плоский конденсатор: '
                       f'стороны пластин a и b, толщина диэлектрика d" '
+                      f'data-vector="data:image/svg+xml;base64,{vector}" '
                       f'style="left:{px}px;top:{py}px;width:{pw}px;height:{ph}px">'),
         "@SCRIPT@": script.replace("@MODULE@", module).replace("@MATERIAL@", str(selected)),
     }

@@ -1,4 +1,35 @@
 "use strict";
+// On a screen narrower than the window (a phone held upright), the whole page is shown smaller with
+// CSS zoom, as it is, so that no result needs panning sideways; a rotation or a resize fits it again,
+// and pinch zoom stays the browser's. The drawing is the bitmap where it lands pixel for pixel, at
+// scale 1 on a screen of ratio 1; everywhere else the same drawing's vector form, sharp at any scale.
+(function () {
+  const body = document.body;
+  const picture = document.getElementById("picture");
+  const bitmap = picture.getAttribute("src");
+  const vector = picture.dataset.vector;
+  const padding = getComputedStyle(body);
+  const natural = document.querySelector(".window").getBoundingClientRect().width +
+    parseFloat(padding.paddingLeft) + parseFloat(padding.paddingRight);
+
+  let ratio = null;
+  function fit() {
+    const room = document.documentElement.clientWidth;
+    // Rounded down: the zoomed page must not come out a fraction of a pixel too wide.
+    const scale = room < natural ? Math.floor((room / natural) * 1000) / 1000 : 1;
+    body.style.zoom = scale === 1 ? "" : String(scale);
+    const source = scale === 1 && devicePixelRatio === 1 ? bitmap : vector;
+    if (picture.getAttribute("src") !== source) picture.setAttribute("src", source);
+    // A new pixel ratio (another screen, the browser's zoom) need not come with a resize.
+    if (ratio !== devicePixelRatio) {
+      ratio = devicePixelRatio;
+      matchMedia(`(resolution: ${ratio}dppx)`).addEventListener("change", fit, { once: true });
+    }
+  }
+  fit();
+  addEventListener("resize", fit);
+})();
+
 // The page's side of the form: the module (core/ and form/ with their host) does every rule,
 // guard and conversion; this only hands texts over and tells it what changed. Texts cross as
 // Windows-1251 bytes, one a character; a character Windows-1251 lacks becomes "?", as Windows'

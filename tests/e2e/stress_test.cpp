@@ -23,9 +23,9 @@ constexpr int kMouseSelectionEvery = 3;   // every third selection with the mous
 constexpr int kFieldChangeEvery = 16;     // on average, a click into another field
 constexpr size_t kMaxTypedLength = 12;    // longer texts are only shortened: Wine's edit control grows slow
 constexpr size_t kPastedLength = 1 << 20;
-// Wine hands a sent message's text to the receiving window procedure on that thread's stack, in
-// UTF-16: a WM_SETTEXT of more than about 1,040,000 characters overflows the program's 2 MiB
-// stack and ends it (with exit code 0). A million characters go through.
+// Wine hands a sent message's text to the receiving window procedure on that thread's stack: under
+// Wine 10 a million characters overflowed the default 2 MiB stack and ended the program, which now
+// reserves 16 MiB. A million characters must go through.
 constexpr size_t kSetLength = 1000000;
 constexpr int kKeystrokesBesideLongTexts = 60;  // in fields whose rules read the long texts
 constexpr double kBoundMs = 1000;         // every step handled, every message answered, every repaint done

@@ -13,8 +13,10 @@ void PrintObjects(const char* when, const ProbeObjects& o) {
                 when, o.gdi, o.bitmaps, o.brushes, o.dcs, o.windows, o.menus, o.icons);
 }
 
-::testing::AssertionResult SameObjects(const char* beforeExpression, const char* afterExpression,
-                                       const ProbeObjects& before, const ProbeObjects& after) {
+// The counts of each kind differ by at most `slack`.
+static ::testing::AssertionResult ObjectsWithin(const char* beforeExpression, const char* afterExpression,
+                                                const char* /*slackExpression*/, const ProbeObjects& before,
+                                                const ProbeObjects& after, int slack) {
     struct Kind {
         const char* name;
         int ProbeObjects::*count;
@@ -24,15 +26,22 @@ void PrintObjects(const char* when, const ProbeObjects& o) {
         {"contexts", &ProbeObjects::dcs},      {"windows", &ProbeObjects::windows}, {"menus", &ProbeObjects::menus},
         {"icons", &ProbeObjects::icons},
     };
-    ::testing::AssertionResult result = ::testing::AssertionSuccess();
     std::string differences;
     for (const Kind& kind : kKinds) {
-        if (before.*kind.count == after.*kind.count) continue;
+        const int change = after.*kind.count - before.*kind.count;
+        if (change <= slack && -change <= slack) continue;
         differences += std::string("\n  ") + kind.name + ": " + std::to_string(before.*kind.count) + " -> " +
                        std::to_string(after.*kind.count);
     }
     if (differences.empty()) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << beforeExpression << " and " << afterExpression << " differ:" << differences;
+    return ::testing::AssertionFailure() << beforeExpression << " and " << afterExpression << " differ"
+                                         << (slack ? " by more than " + std::to_string(slack) : std::string()) << ":"
+                                         << differences;
+}
+
+::testing::AssertionResult SameObjects(const char* beforeExpression, const char* afterExpression,
+                                       const ProbeObjects& before, const ProbeObjects& after) {
+    return ObjectsWithin(beforeExpression, afterExpression, "0", before, after, 0);
 }
 
 namespace {
@@ -76,6 +85,9 @@ TEST_F(ObjectCounts, SeeObjectsMadeAndFreedInTheProgram) {
 // as thousands. The picture must still be the bitmap's afterwards.
 constexpr int kRepaints = 10000;
 constexpr int kMinimiseCycles = 1000;  // each waits for its paint: about 25 ms under Wine
+// Wine 10 makes a GDI object or two (one a bitmap) once in these cycles and keeps them; Wine 8 makes
+// none. Objects made in every cycle, or in every tenth, would show as a hundred or more.
+constexpr int kOneOffObjects = 4;
 constexpr DWORD kPaintTimeoutMs = 5000;
 
 using StressRepaint = ProbedDorvelTest;
@@ -132,7 +144,7 @@ TEST_F(StressRepaint, MinimiseAndRestoreCyclesLeaveTheObjectCountsAndThePicture)
     PrintObjects("before the cycles", before);
     PrintObjects("after the cycles", after);
     EXPECT_FALSE(IsIconic(app.main));
-    EXPECT_PRED_FORMAT2(SameObjects, before, after);
+    EXPECT_PRED_FORMAT3(ObjectsWithin, before, after, kOneOffObjects);
     EXPECT_PICTURE(PictureOnScreen(app));
 }
 

@@ -33,6 +33,7 @@ cd "$root"
 sh scripts/setup.sh
 # On a fresh machine the Wine prefix boots (minutes where its 32-bit half runs through QEMU) while
 # the programs build; the session below waits for it.
+VARNITZ_ROOT=$root
 (. scripts/wine_session.sh && wine_session_boot_ahead wow64) &
 boot_pid=$!
 for preset in win32 win64; do
@@ -75,7 +76,7 @@ wine_session_prefix wow64
 # The 64-bit loader starts either build: the shipped one through the 32-bit loader.
 wine=$WINE64
 [ "$shipped" = 0 ] || wine=$WINE32
-nohup "$wine" "$exe" >/dev/null 2>&1 9>&- &
+nohup "$wine" "$exe" >/dev/null 2>&1 8>&- 9>&- &
 wine_session_child_pid=$!
 if ! wine_session_wait_window Varnitz "$window_timeout"; then
     wine_session_cleanup

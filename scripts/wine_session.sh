@@ -1,6 +1,7 @@
-# A Wine session for the scripts that run Windows programs; sourced, not run:
+# A Wine session for the scripts that run Windows programs; sourced, not run, with VARNITZ_ROOT
+# set to the checkout (a sourced file cannot know its own path, and $0 is the caller's, or "sh"):
 #
-#   . scripts/wine_session.sh
+#   VARNITZ_ROOT=$root; . "$root/scripts/wine_session.sh"
 #   wine_session_prefix wow64            # or e2e, release; exports WINEPREFIX and Wine's settings
 #   wine_session_display                 # an Xvfb display of its own, unless one is given
 #   "$WINE64" "$(wine_session_winpath build/x.exe)" ...
@@ -16,20 +17,23 @@
 #          time like e2e. They run beside the win64 tests, and one wineserver keeps one desktop on
 #          the display of the program that started it: programs on other displays, or the window-
 #          less unit tests, must not share a server with them.
-# All are copies of one prefix (base) booted once, under a lock, and marked ready only after
+# All three are copies of one prefix (base) booted once, under a lock, and marked ready only after
 # `wineserver -w`, so a boot that was interrupted is done again from scratch. wine_session_cleanup,
-# set as the EXIT trap, ends exactly what the session started: its Xvfb by pid; in the e2e prefix,
-# the prefix's server.
+# set as the EXIT trap, ends exactly what the session started: its Xvfb by pid; in the e2e and
+# release prefixes, the prefix's server. The locks are descriptors 8 and 9 of the sourcing shell:
+# whatever the helper starts gets them closed (wine_session_run), or a wineserver that outlives the
+# script would hold the prefix.
 
 WINE64=/usr/lib/wine/wine64
 WINE32=/usr/lib/wine/wine
 WINESERVER=/usr/lib/wine/wineserver
 WINE_SESSION_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/varnitz"
-# How its 32-bit half runs (scripts/x86_32.sh), from the checkout of the script that sources this.
-wine_session_root=$(cd "$(dirname "$0")" && pwd)
-until [ -f "$wine_session_root/scripts/x86_32.sh" ] || [ "$wine_session_root" = / ]; do
-    wine_session_root=$(dirname "$wine_session_root")
-done
+# How its 32-bit half runs (scripts/x86_32.sh).
+wine_session_root=${VARNITZ_ROOT:-}
+if [ ! -f "$wine_session_root/scripts/x86_32.sh" ]; then
+    echo "wine_session.sh: VARNITZ_ROOT (\"$wine_session_root\") is not the checkout" >&2
+    return 2 2>/dev/null || exit 2
+fi
 . "$wine_session_root/scripts/x86_32.sh"
 
 wine_session_xvfb_pid=
@@ -45,7 +49,7 @@ wine_session_environment() {
     mkdir -p "$WINE_SESSION_CACHE"
 }
 
-# wine_session_base: the booted prefix that both prefixes are copied from, made once under a lock
+# wine_session_base: the booted prefix that the three are copied from, made once under a lock
 # of its own (descriptor 8, released on return). The boot takes minutes where its 32-bit half runs
 # through QEMU; a copy takes a second.
 wine_session_base() {
@@ -63,8 +67,8 @@ wine_session_base() {
         rm -rf "$WINEPREFIX"
         mkdir -p "$WINEPREFIX"
         # wineboot may give up waiting for its emulated 32-bit helpers while they go on.
-        timeout 1800 "$WINE64" wineboot -i >/dev/null 2>&1 8>&- || true
-        timeout 900 "$WINESERVER" -w 8>&- || { echo "the prefix boot did not end" >&2; exit 1; }
+        timeout 1800 "$WINE64" wineboot -i >/dev/null 2>&1 8>&- 9>&- || true
+        timeout 900 "$WINESERVER" -w 8>&- 9>&- || { echo "the prefix boot did not end" >&2; exit 1; }
         touch "$WINEPREFIX/.varnitz-ready"
     )
 }
@@ -119,9 +123,9 @@ wine_session_prefix() {
 wine_session_settings() {
     cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
     if [ "$1" = wow64 ]; then
-        "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+        "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 8>&- 9>&-
         # The registry reaches user.reg when the server ends.
-        timeout 300 "$WINESERVER" -w
+        timeout 300 "$WINESERVER" -w 8>&- 9>&-
     fi
 }
 
@@ -132,7 +136,7 @@ wine_session_display() {
         return 0
     fi
     wine_session_number=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$wine_session_number" >/dev/null 2>&1 9>&- &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$wine_session_number" >/dev/null 2>&1 8>&- 9>&- &
     wine_session_xvfb_pid=$!
     wine_session_tries=0
     until [ -s "$wine_session_number" ]; do
@@ -155,13 +159,13 @@ wine_session_winpath() {
 
 # wine_session_run <what> <seconds> <program> [arguments...]: one Windows program under wine64
 # (which hands a 32-bit one to the 32-bit loader), its verdict printed with the seconds since the
-# script's $started; returns 1 when it failed or ran out of time.
+# script's $started; returns 1 when it failed or ran out of time. It does not get the lock descriptors.
 wine_session_run() {
     wine_session_what=$1
     wine_session_seconds=$2
     shift 2
     wine_session_status=0
-    timeout -k 10 "$wine_session_seconds" "$WINE64" "$@" || wine_session_status=$?
+    timeout -k 10 "$wine_session_seconds" "$WINE64" "$@" 8>&- 9>&- || wine_session_status=$?
     wine_session_elapsed=$(( $(date +%s) - ${started:-$(date +%s)} ))
     if [ "$wine_session_status" -ne 0 ]; then
         echo "$wine_session_what: FAILED (exit code $wine_session_status) after $wine_session_elapsed s" >&2
@@ -188,22 +192,24 @@ wine_session_wait_window() {
     done
 }
 
-# The EXIT trap. In the e2e prefix everything belongs to this run: the server is ended. The wow64
-# prefix is shared, so its server is left to end by itself once its last program is gone.
+# The EXIT trap. In the e2e and release prefixes everything belongs to this run: the server is
+# ended. The wow64 prefix is shared, so its server is left to end by itself once its last program
+# is gone. Every step is best-effort, also under set -e: a server already gone makes
+# `wineserver -k` fail, and Xvfb must still be stopped.
 wine_session_cleanup() {
     if [ -n "$wine_session_child_pid" ]; then
-        # Under set -e the wait for a killed program would end the trap with its status.
         kill "$wine_session_child_pid" 2>/dev/null || true
         wait "$wine_session_child_pid" 2>/dev/null || true
         wine_session_child_pid=
     fi
     if [ -n "$wine_session_owner" ]; then
-        "$WINESERVER" -k 2>/dev/null
-        timeout 60 "$WINESERVER" -w 2>/dev/null
+        "$WINESERVER" -k 8>&- 9>&- 2>/dev/null || true
+        timeout 60 "$WINESERVER" -w 8>&- 9>&- 2>/dev/null || true
+        wine_session_owner=
     fi
     if [ -n "$wine_session_xvfb_pid" ]; then
-        kill "$wine_session_xvfb_pid" 2>/dev/null
-        wait "$wine_session_xvfb_pid" 2>/dev/null
+        kill "$wine_session_xvfb_pid" 2>/dev/null || true
+        wait "$wine_session_xvfb_pid" 2>/dev/null || true
         wine_session_xvfb_pid=
     fi
     return 0

@@ -17,6 +17,7 @@ cmake --preset win64 -B "$build" -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "${JOBS:-2}" --target \
     Dorvel startup_floor_empty startup_floor_controls startup_dorvel_marked startup_driver
 
+VARNITZ_ROOT=$root
 . scripts/wine_session.sh
 trap wine_session_cleanup EXIT
 trap 'exit 130' INT TERM
@@ -30,7 +31,7 @@ windows_path() { wine_session_winpath "$root/$1"; }
     "dorvel=$(windows_path "$build/bin/Dorvel.exe")" \
     "floor_controls=$(windows_path "$build/bench/startup/startup_floor_controls.exe")" \
     "floor_empty=$(windows_path "$build/bench/startup/startup_floor_empty.exe")" \
-    "dorvel_marked=$(windows_path "$build/bench/startup/startup_dorvel_marked.exe")" &
+    "dorvel_marked=$(windows_path "$build/bench/startup/startup_dorvel_marked.exe")" 8>&- 9>&- &
 wine_session_child_pid=$!
 status=0
 wait "$wine_session_child_pid" || status=$?

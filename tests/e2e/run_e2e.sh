@@ -15,7 +15,8 @@ dorvel=$2
 artifacts=${3:-$(dirname "$(dirname "$dorvel")")/e2e-artifacts}
 [ $# -ge 3 ] && shift 3 || shift $#
 
-. "$(dirname "$0")/../../scripts/wine_session.sh"
+VARNITZ_ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+. "$VARNITZ_ROOT/scripts/wine_session.sh"
 trap wine_session_cleanup EXIT
 trap 'exit 130' INT TERM HUP
 export WINEDEBUG=${VARNITZ_E2E_WINEDEBUG:--all}
@@ -27,13 +28,13 @@ VARNITZ_OWN_DISPLAY=1 wine_session_display || exit 2
 echo "e2e: display $DISPLAY, prefix $WINEPREFIX"
 
 # A run killed inside the thick-frame test leaves its caption height in the cached prefix.
-"$WINE64" reg delete 'HKCU\Control Panel\Desktop\WindowMetrics' /v CaptionHeight /f >/dev/null 2>&1
+"$WINE64" reg delete 'HKCU\Control Panel\Desktop\WindowMetrics' /v CaptionHeight /f >/dev/null 2>&1 8>&- 9>&-
 
 driver_timeout=${VARNITZ_E2E_DRIVER_TIMEOUT:-280}
 timeout -k 10 "$driver_timeout" "$WINE64" "$driver" \
     "--dorvel=$(wine_session_winpath "$dorvel")" \
     "--artifacts=$(wine_session_winpath "$artifacts")" \
-    "$@"
+    "$@" 8>&- 9>&-
 status=$?
 if [ $status -eq 124 ]; then
     echo "e2e: the driver did not finish within $driver_timeout s" >&2

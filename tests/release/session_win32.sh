@@ -23,6 +23,7 @@ fi
 started=$(date +%s)
 
 cd "$root"
+VARNITZ_ROOT=$root
 . scripts/wine_session.sh
 . scripts/x86_32.sh
 

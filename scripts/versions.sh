@@ -5,7 +5,8 @@ echo "release:    Debian $(cat /etc/debian_version)"
 echo "cmake:      $(first cmake --version)"
 echo "gcc:        $(first gcc --version)"
 echo "mingw-w64:  $(first i686-w64-mingw32-g++-win32 --version) (package $(dpkg-query -W -f='${Version}' gcc-mingw-w64-i686-win32 2>/dev/null))"
-echo "binutils:   $(first i686-w64-mingw32-ld --version)"
+echo "binutils:   $(first i686-w64-mingw32-ld --version) (package $(dpkg-query -W -f='${Version}' binutils-mingw-w64-i686 2>/dev/null))"
+echo "runtime:    mingw-w64 $(dpkg-query -W -f='${Version}' mingw-w64-common 2>/dev/null)"
 for c in /usr/bin/clang-[0-9]*; do
     [ -x "$c" ] && echo "clang:      $(first "$c" --version)"
 done

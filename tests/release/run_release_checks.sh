@@ -69,6 +69,7 @@ cmake --build --preset win32-tests -j "$JOBS"
 cp build/win32-tests/tests/unit_tests.exe "$stage/"
 
 section "under 32-bit Wine: the unit tests, then one long session judged by the reference"
+/usr/bin/python3 tests/release/gtest_ran.py --self-test
 tests/release/session_win32.sh "$exe" "$stage/unit_tests.exe"
 
 section "summary"

@@ -7,8 +7,12 @@ keeping one pixel of each block. One image of the icon file must appear in the s
 top-left corner so: each screen pixel that stands for a wholly opaque block has one of that
 block's colours. ImageMagick reads both files.
 """
+import os
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "release"))
+from check_input import need_file  # noqa: E402
 
 SMALL = 16
 SEARCH = 48  # the caption's icon lies within this corner of the window, frame included
@@ -56,7 +60,11 @@ def small_forms(icon):
 
 def main():
     shot, icon = sys.argv[1], sys.argv[2]
-    corner, _, _ = pixels(shot, f"{SEARCH}x{SEARCH}+0+0")
+    need_file("caption_icon", shot)
+    need_file("caption_icon", icon)
+    corner, width, height = pixels(shot, f"{SEARCH}x{SEARCH}+0+0")
+    if (width, height) != (SEARCH, SEARCH):
+        sys.exit(f"caption_icon: {shot}: {width}x{height} pixels, smaller than the caption's corner")
     forms = small_forms(icon)
     if not forms:
         sys.exit(f"caption_icon: no image in {icon}")

@@ -4,6 +4,8 @@
 # The driver arguments may choose tests, as --gtest_filter=Stress*. VARNITZ_E2E_DRIVER_TIMEOUT sets
 # how many seconds the driver may take (280 unless set); VARNITZ_E2E_WINEDEBUG sets WINEDEBUG.
 # The suite has a prefix of its own, one run at a time: its clean-up ends everything in it.
+# A run counts only when the driver's googletest report (e2e.json in the artefact directory) shows
+# tests run: a filter that selects nothing exits 0 as well.
 set -u
 
 if [ $# -lt 2 ]; then
@@ -21,7 +23,7 @@ trap wine_session_cleanup EXIT
 trap 'exit 130' INT TERM HUP
 export WINEDEBUG=${VARNITZ_E2E_WINEDEBUG:--all}
 mkdir -p "$artifacts"
-rm -f "$artifacts/window.bmp" "$artifacts/window.png"
+rm -f "$artifacts/window.bmp" "$artifacts/window.png" "$artifacts/e2e.json"
 
 wine_session_prefix e2e || exit 2
 VARNITZ_OWN_DISPLAY=1 wine_session_display || exit 2
@@ -34,8 +36,12 @@ driver_timeout=${VARNITZ_E2E_DRIVER_TIMEOUT:-280}
 timeout -k 10 "$driver_timeout" "$WINE64" "$driver" \
     "--dorvel=$(wine_session_winpath "$dorvel")" \
     "--artifacts=$(wine_session_winpath "$artifacts")" \
+    "--gtest_output=json:$(wine_session_winpath "$artifacts/e2e.json")" \
     "$@" 8>&- 9>&-
 status=$?
+if [ $status -eq 0 ]; then
+    /usr/bin/python3 "$(dirname "$0")/../release/gtest_ran.py" "$artifacts/e2e.json" "e2e" || status=1
+fi
 if [ $status -eq 124 ]; then
     echo "e2e: the driver did not finish within $driver_timeout s" >&2
 fi

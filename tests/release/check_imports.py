@@ -22,6 +22,8 @@ import sys
 
 import pefile
 
+from check_input import need_file, refuse
+
 CRT_START = "C runtime start-up"
 CRT_STDERR = "C runtime: the pseudo-relocation error report goes to stderr, which a GUI program has not; no file is opened"
 
@@ -215,10 +217,18 @@ def check_hardening(pe, failures):
 
 
 def examine(path, out=lambda line: None, required=None):
-    """Returns (failures, notes) for the executable at path; required: {(dll, function): why}."""
-    pe = pefile.PE(path, fast_load=True)
+    """Returns (failures, notes) for the executable at path; required: {(dll, function): why}.
+    Exits with status 2 when path is missing, empty or not a PE file."""
+    try:
+        pe = pefile.PE(data=need_file("check_imports", path), fast_load=True)
+    except pefile.PEFormatError as error:
+        refuse("check_imports", f"{path}: not a PE file ({error})")
     failures, notes = [], []
     imported = check_imports(pe, failures, notes, out)
+    dlls = {dll for dll, _ in imported}
+    if not imported:
+        failures.append(f"{path}: no imports to examine")
+    out(f"{path}: {len(imported)} functions from {len(dlls)} DLLs examined")
     for (dll, name), why in (required or {}).items():
         if (dll, name) not in imported:
             failures.append(f"{dll} {name} is not imported: {why}")

@@ -9,14 +9,25 @@ record field by field).
 The resource identifiers, the picture's size and the version are the build's own (the header CMake
 makes, which Dorvel.rc and the shell include); everything else is stated here.
 
-Prints each check; exits 1 when any fails. Needs python3-pefile for an exe.
+Prints each check and how many resources and sections it examined; exits 1 when any fails, 2 when
+the file is missing, empty or not what it should be.
+
+    check_pe.py --ids ... [--res] --self-test <file>
+        plants faults in copies of a file that passes (a missing, empty or text file, the file cut
+        short, a byte of the manifest changed, for an exe DEP off) and fails unless each is refused.
+
+Needs python3-pefile for an exe.
 """
 
 import argparse
 import pathlib
 import re
 import struct
+import subprocess
 import sys
+import tempfile
+
+from check_input import expect_refusal, need_file, refuse
 
 RESOURCES = pathlib.Path(__file__).resolve().parents[2] / "resources"
 
@@ -28,13 +39,14 @@ LANG_EN_US = 1033
 def read_ids(path):
     """The #defines of program_resources.h, numbers as ints and strings without their quotes."""
     ids = {}
-    for name, value in re.findall(r"^#define[ \t]+(VARNITZ_\w+)[ \t]+(.+?)[ \t]*$", pathlib.Path(path).read_text(), re.M):
+    text = need_file("check_pe", path).decode("utf-8", "replace")
+    for name, value in re.findall(r"^#define[ \t]+(VARNITZ_\w+)[ \t]+(.+?)[ \t]*$", text, re.M):
         ids[name] = value[1:-1] if value.startswith('"') else int(value, 0)
     needed = ["VARNITZ_VERSION_MAJOR", "VARNITZ_VERSION_MINOR", "VARNITZ_VERSION_TEXT", "VARNITZ_PROGRAM_ICON_ID",
               "VARNITZ_PLATE_PICTURE_ID", "VARNITZ_PLATE_PICTURE_WIDTH", "VARNITZ_PLATE_PICTURE_HEIGHT"]
     missing = [name for name in needed if name not in ids]
     if missing:
-        raise SystemExit(f"check_pe: {path} lacks {', '.join(missing)}")
+        refuse("check_pe", f"{path} lacks {', '.join(missing)}")
     return ids
 
 
@@ -150,6 +162,7 @@ def check_imports(pe, report):
 
 def check_sections(pe, report):
     write, execute = 0x80000000, 0x20000000
+    report.check(len(pe.sections) >= 2, "sections present", f"{len(pe.sections)}")
     both = [s.Name.rstrip(b"\0").decode("ascii", "replace") for s in pe.sections
             if s.Characteristics & write and s.Characteristics & execute]
     report.check(not both, "no section both writable and executable", ", ".join(both))
@@ -172,12 +185,21 @@ def exe_resources(pe):
 
 # --- A .res file ---------------------------------------------------------------------------
 
+# The empty entry a 32-bit .res file starts with.
+RES_MARK = struct.pack("<IIHHHHIHHII", 0, 32, 0xFFFF, 0, 0xFFFF, 0, 0, 0, 0, 0, 0)
+
+
 def res_resources(data):
-    """The same from a 32-bit .res file: a list of RESOURCEHEADER + data, each 4-aligned."""
+    """The same from a 32-bit .res file: a list of RESOURCEHEADER + data, each 4-aligned.
+    Raises ValueError or struct.error on a broken file."""
+    if not data.startswith(RES_MARK):
+        raise ValueError("no 32-bit .res mark at its start")
     found, named = {}, []
     pos = 0
     while pos < len(data):
         data_size, header_size = struct.unpack_from("<II", data, pos)
+        if header_size < 24 or pos + header_size + data_size > len(data):
+            raise ValueError(f"the entry at byte {pos} runs past the end")
         fields = data[pos + 8:pos + header_size]
 
         def name_or_id(at):
@@ -185,6 +207,8 @@ def res_resources(data):
                 return struct.unpack_from("<H", fields, at + 2)[0], at + 4
             end = at
             while fields[end:end + 2] != b"\0\0":
+                if end >= len(fields):
+                    raise ValueError(f"a name in the entry at byte {pos} runs past its header")
                 end += 2
             return fields[at:end].decode("utf-16-le"), (end + 2 + 3) & ~3
 
@@ -266,6 +290,8 @@ def parse_version_node(data, pos):
     end = pos + length
     key_end = pos + 6
     while data[key_end:key_end + 2] != b"\0\0":
+        if key_end >= min(end, len(data)):
+            raise ValueError(f"the version record's key at byte {pos} runs past its node")
         key_end += 2
     key = data[pos + 6:key_end].decode("utf-16-le")
     at = (key_end + 2 + 3) & ~3
@@ -303,8 +329,9 @@ def check_version(found, report):
 
 
 def check_resource_code_pages(pe, report):
+    directory = getattr(pe, "DIRECTORY_ENTRY_RESOURCE", None)
     pages = sorted({lang.data.struct.CodePage
-                    for rtype in pe.DIRECTORY_ENTRY_RESOURCE.entries
+                    for rtype in (directory.entries if directory else [])
                     for rid in rtype.directory.entries
                     for lang in rid.directory.entries})
     report.equal("resource code pages", pages, [1252])
@@ -319,29 +346,86 @@ def check_resources(found, named, report):
     check_version(found, report)
 
 
+def check_file(path, res):
+    """Runs every check on path; returns the exit status."""
+    data = need_file("check_pe", path)
+    report = Report()
+    sections = ""
+    try:
+        if res:
+            found, named = res_resources(data)
+        else:
+            import pefile
+
+            try:
+                pe = pefile.PE(data=data)
+            except pefile.PEFormatError as error:
+                refuse("check_pe", f"{path}: not a PE file ({error})")
+            check_headers(pe, report)
+            check_imports(pe, report)
+            check_sections(pe, report)
+            found, named = exe_resources(pe)
+            check_resource_code_pages(pe, report)
+            sections = f", {len(pe.sections)} sections"
+        check_resources(found, named, report)
+    except (ValueError, struct.error) as error:
+        refuse("check_pe", f"{path}: broken {'.res' if res else 'PE'} file ({error})")
+    print(f"check_pe: {path}: {len(found)} resources{sections}; {report.passed} checks passed, {report.failed} failed")
+    return 1 if report.failed else 0
+
+
+def self_test(args):
+    good = need_file("check_pe", args.file)
+    command = [sys.executable, __file__, "--ids", args.ids] + (["--res"] if args.res else [])
+    if subprocess.run(command + [args.file], capture_output=True).returncode != 0:
+        print(f"check_pe: self-test: {args.file} does not pass, so it cannot show what the check refuses",
+              file=sys.stderr)
+        return 1
+    manifest = good.find((RESOURCES / "Dorvel.manifest").read_bytes())
+    plants = [
+        ("a missing file", None, 2, "no such file"),
+        ("an empty file", b"", 2, "empty"),
+        ("a text file", b"not a PE file\n", 2, "not a PE file" if not args.res else "no 32-bit .res mark"),
+        ("the file cut short", good[:len(good) * 3 // 4], None, None),
+        ("a byte of the manifest changed", good[:manifest + 40] + b"X" + good[manifest + 41:], 1,
+         "FAIL manifest equals"),
+    ]
+    if not args.res:
+        import pefile
+
+        at = pefile.PE(data=good, fast_load=True).OPTIONAL_HEADER.get_field_absolute_offset("DllCharacteristics")
+        no_dep = bytearray(good)
+        no_dep[at + 1] &= ~0x01  # NX_COMPAT, 0x0100
+        plants.append(("DEP off", bytes(no_dep), 1, "FAIL IMAGE_DLLCHARACTERISTICS_NX_COMPAT"))
+    errors = []
+    with tempfile.TemporaryDirectory() as folder:
+        missing_ids = f"{folder}/missing_resources.h"
+        errors.append(expect_refusal("check_pe", "a missing identifier header",
+                                     [sys.executable, __file__, "--ids", missing_ids] + command[4:] + [args.file],
+                                     missing_ids, 2))
+        for number, (what, data, status, reason) in enumerate(plants):
+            path = f"{folder}/planted{number}{pathlib.Path(args.file).suffix}"
+            if data is not None:
+                pathlib.Path(path).write_bytes(data)
+            errors.append(expect_refusal("check_pe", what, command + [path], path, status, reason))
+    errors = [e for e in errors if e]
+    for error in errors:
+        print(error, file=sys.stderr)
+    print(f"check_pe: self-test {'FAILED' if errors else 'passed'}")
+    return 1 if errors else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("file", help="Dorvel.exe, or a .res file with --res")
     parser.add_argument("--res", action="store_true", help="check only the resources of a .res file")
     parser.add_argument("--ids", required=True, help="the build's varnitz/program_resources.h")
+    parser.add_argument("--self-test", action="store_true", help="plant faults in copies of the file")
     args = parser.parse_args()
+    if args.self_test:
+        return self_test(args)
     IDS.update(read_ids(args.ids))
-
-    report = Report()
-    if args.res:
-        found, named = res_resources(pathlib.Path(args.file).read_bytes())
-    else:
-        import pefile
-
-        pe = pefile.PE(args.file)
-        check_headers(pe, report)
-        check_imports(pe, report)
-        check_sections(pe, report)
-        found, named = exe_resources(pe)
-        check_resource_code_pages(pe, report)
-    check_resources(found, named, report)
-    print(f"check_pe: {report.passed} passed, {report.failed} failed")
-    return 1 if report.failed else 0
+    return check_file(args.file, args.res)
 
 
 if __name__ == "__main__":

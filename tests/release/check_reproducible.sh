@@ -1,6 +1,7 @@
 #!/bin/sh
 # Two builds of the same sources must give the same Dorvel.exe and the same ZIP, byte for byte:
 #   tests/release/check_reproducible.sh [built Dorvel.exe [built ZIP [built varnitz.html]]]
+#   tests/release/check_reproducible.sh --self-test      the comparison, on planted files
 #
 # Given the exe, the ZIP and the page of the working tree's own build, and the working tree exactly
 # HEAD, it clones HEAD once (git clone: committed state only) into a folder whose path differs in
@@ -9,10 +10,8 @@
 # Otherwise it clones HEAD twice, into two such folders, and compares the two builds.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/tests/check_lib.sh"
 jobs=${JOBS:-2}
-given_exe=${1:-}
-given_zip=${2:-}
-given_page=${3:-}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -38,8 +37,9 @@ build() {
     fi
 }
 
-# same <what> <file a> <file b>: prints where they differ
+# same <what> <file a> <file b>: prints where they differ; two empty files are not the same build.
 same() {
+    need_file check_reproducible "$2" && need_file check_reproducible "$3" || return 1
     if cmp -s "$2" "$3"; then
         echo "same $1: $(sha256sum <"$2" | cut -d' ' -f1)"
         return 0
@@ -56,6 +56,48 @@ same() {
     return 1
 }
 
+if [ "${1:-}" = "--self-test" ]; then
+    printf 'one build\n' >"$work/a.txt"
+    cp "$work/a.txt" "$work/b.txt"
+    printf 'another build\n' >"$work/c.txt"
+    : >"$work/empty-a.txt"
+    : >"$work/empty-b.txt"
+    # expect <status> <what> <file a> <file b> <text the output must have>
+    expect() {
+        status=0
+        same "$2" "$3" "$4" >"$work/out" 2>&1 || status=$?
+        if [ "$status" -ne "$1" ] || ! grep -qF "$5" "$work/out"; then
+            cat "$work/out" >&2
+            echo "check_reproducible: self-test: $2: exit $status, expected $1 and \"$5\"" >&2
+            exit 1
+        fi
+        echo "  $2: $(head -n 1 "$work/out")"
+    }
+    expect 0 "the same bytes" "$work/a.txt" "$work/b.txt" "same the same bytes"
+    expect 1 "other bytes" "$work/a.txt" "$work/c.txt" "DIFFERENT"
+    expect 1 "a missing file" "$work/a.txt" "$work/missing.txt" "$work/missing.txt: no such file"
+    expect 1 "two empty files" "$work/empty-a.txt" "$work/empty-b.txt" "$work/empty-a.txt: empty"
+    echo "check_reproducible: self-test passed"
+    exit 0
+fi
+
+given_exe=${1:-}
+given_zip=${2:-}
+given_page=${3:-}
+for given in "$given_exe" "$given_zip" "$given_page"; do
+    [ -z "$given" ] || need_file check_reproducible "$given"
+done
+
+# zip_of <clone>: the one release ZIP its build made
+zip_of() {
+    ls "$1/build/win32" | grep -x 'Varnitz-.*\.zip' >"$work/zips" || true
+    if [ "$(wc -l <"$work/zips")" -ne 1 ]; then
+        echo "check_reproducible: $1/build/win32 has $(wc -l <"$work/zips") release ZIPs, not one" >&2
+        exit 1
+    fi
+    cat "$work/zips"
+}
+
 if [ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
     echo "note: the working tree differs from HEAD; this checks HEAD only"
     given_exe=
@@ -68,13 +110,13 @@ failed=0
 build "$clone_b" 077 Asia/Vladivostok ru_RU.UTF-8
 if [ -z "$given_exe" ] || [ -z "$given_zip" ] || [ -z "$given_page" ]; then
     build "$clone_a" 022 UTC C.UTF-8
-    zip_name=$(cd "$clone_a/build/win32" && ls Varnitz-*.zip)
+    zip_name=$(zip_of "$clone_a")
     same Dorvel.exe "$clone_a/build/win32/bin/Dorvel.exe" "$clone_b/build/win32/bin/Dorvel.exe" || failed=1
     same "$zip_name" "$clone_a/build/win32/$zip_name" "$clone_b/build/win32/$zip_name" || failed=1
     same varnitz.html "$clone_a/build/win32/varnitz.html" "$clone_b/build/win32/varnitz.html" || failed=1
 else
     clone_a=$clone_b
-    zip_name=$(cd "$clone_a/build/win32" && ls Varnitz-*.zip)
+    zip_name=$(zip_of "$clone_a")
 fi
 if [ -n "$given_page" ]; then
     same "varnitz.html of the working tree" "$clone_a/build/win32/varnitz.html" "$given_page" || failed=1

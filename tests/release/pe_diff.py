@@ -2,14 +2,21 @@
 """Says where two builds of a PE file differ: which header fields, which sections.
 
     pe_diff.py a.exe b.exe
+    pe_diff.py --self-test a.exe      a copy with one byte of code changed must be told apart
+
+Exits 0 when the files are the same, 1 when they differ, 2 when one is missing, empty or not PE.
 
 Meant for a failed reproducibility check: a changed TimeDateStamp points at a link timestamp,
 a changed CheckSum follows any change, a section whose size changed points at different code
 or data (paths compiled in, a different order of objects).
 """
+import os
 import sys
+import tempfile
 
 import pefile
+
+from check_input import expect_refusal, need_file, refuse
 
 
 ALIASES = {"Misc", "Misc_PhysicalAddress"}  # the same bytes as a section's VirtualSize
@@ -37,14 +44,19 @@ def place(pe, offset):
 
 
 def main(argv):
+    if len(argv) == 3 and argv[1] == "--self-test":
+        return self_test(argv[2])
     if len(argv) != 3:
         sys.exit(f"usage: {argv[0]} a.exe b.exe")
-    data_a = open(argv[1], "rb").read()
-    data_b = open(argv[2], "rb").read()
+    data_a = need_file("pe_diff", argv[1])
+    data_b = need_file("pe_diff", argv[2])
     if data_a == data_b:
-        print("identical")
+        print(f"identical: {len(data_a)} bytes")
         return 0
-    a, b = pefile.PE(data=data_a), pefile.PE(data=data_b)
+    try:
+        a, b = pefile.PE(data=data_a), pefile.PE(data=data_b)
+    except pefile.PEFormatError as error:
+        refuse("pe_diff", f"{argv[1]} or {argv[2]}: not a PE file ({error})")
     out = []
     if len(data_a) != len(data_b):
         out.append(f"file size: {len(data_a)} != {len(data_b)}")
@@ -70,6 +82,31 @@ def main(argv):
                 break
     print("\n".join(out))
     return 1
+
+
+def self_test(exe):
+    data = need_file("pe_diff", exe)
+    pe = pefile.PE(data=data, fast_load=True)
+    text = next(s for s in pe.sections if s.Name.rstrip(b"\0") == b".text")
+    changed = bytearray(data)
+    changed[text.PointerToRawData + 16] ^= 0xFF
+    errors = []
+    with tempfile.TemporaryDirectory() as folder:
+        command = [sys.executable, os.path.abspath(__file__), exe]
+        path = os.path.join(folder, "changed.exe")
+        with open(path, "wb") as f:
+            f.write(changed)
+        errors.append(expect_refusal("pe_diff", "a byte of code changed", command + [path], ".text+0x10",
+                                     1, "section .text: contents differ"))
+        errors.append(expect_refusal("pe_diff", "a missing file", command + [path + ".missing"],
+                                     path + ".missing", 2))
+        if main(["pe_diff", exe, exe]) != 0:
+            errors.append(f"pe_diff: self-test: {exe} differs from itself")
+    errors = [e for e in errors if e]
+    for error in errors:
+        print(error, file=sys.stderr)
+    print(f"pe_diff: self-test {'FAILED' if errors else 'passed'}")
+    return 1 if errors else 0
 
 
 if __name__ == "__main__":

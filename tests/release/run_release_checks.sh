@@ -2,7 +2,8 @@
 # The shipped 32-bit Dorvel.exe and its ZIP: build both, check the file (resources, imports,
 # hardening, instruction set), check the ZIP, check that a clean checkout builds the same bytes,
 # and under 32-bit Wine (on the processor or through QEMU, as the kernel allows) run the unit tests
-# built as the exe is and one long session with the program.
+# built as the exe is and one long session with the program. Each check first runs its self-test:
+# planted inputs it must refuse.
 set -eu
 cd "$(dirname "$0")/../.."
 export JOBS="${JOBS:-2}"
@@ -25,17 +26,22 @@ done
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 cp "$built_exe" "$built_zip" build/win32/varnitz.html "$ids" "$stage/"
+# The objects linked into the exe, where check_no_static_init.sh looks for them.
+mkdir "$stage/objects"
+(cd build/win32 && find shell/CMakeFiles/Dorvel.dir core form -name '*.obj' -exec cp --parents -t "$stage/objects" {} +)
 exe="$stage/Dorvel.exe"
 zip="$stage/$(basename "$built_zip")"
 page="$stage/varnitz.html"
 
 section "PE file and resources"
+/usr/bin/python3 tests/release/check_pe.py --ids "$stage/program_resources.h" --self-test "$exe"
 /usr/bin/python3 tests/release/check_pe.py --ids "$stage/program_resources.h" "$exe"
 
 section "imports and hardening"
-tests/release/check_no_static_init.sh build/win32
-/usr/bin/python3 tests/release/check_imports.py "$exe"
+tests/release/check_no_static_init.sh --self-test
+tests/release/check_no_static_init.sh "$stage/objects"
 /usr/bin/python3 tests/release/test_check_imports.py
+/usr/bin/python3 tests/release/check_imports.py "$exe"
 
 section "instruction set: i686, no MMX or SSE"
 tests/release/check_i686.sh --self-test
@@ -44,19 +50,17 @@ tests/release/check_i686.sh "$exe"
 section "release ZIP"
 # An independent reader, and the entries as a Windows user gets them.
 unzip -tq "$zip"
+/usr/bin/python3 tests/release/check_zip.py --self-test
 /usr/bin/python3 tests/release/check_zip.py "$zip" "$exe"
 
 section "web page"
 # One file with everything inside, small enough to mail; its tests are the web stage's.
-page_bytes=$(wc -c <"$page")
-[ "$page_bytes" -le 307200 ] || { echo "varnitz.html has $page_bytes bytes, more than 300 KB" >&2; exit 1; }
-if grep -Eo '(src|href)="[a-z]+:[^"]*' "$page" | grep -Ev '^(src|href)="data:'; then
-    echo "varnitz.html refers to something outside itself" >&2
-    exit 1
-fi
-echo "varnitz.html: $page_bytes bytes, self-contained"
+/usr/bin/python3 tests/release/check_page.py --self-test
+/usr/bin/python3 tests/release/check_page.py "$page"
 
 section "reproducibility: a clean clone built elsewhere gives the same bytes"
+tests/release/check_reproducible.sh --self-test
+/usr/bin/python3 tests/release/pe_diff.py --self-test "$exe"
 tests/release/check_reproducible.sh "$exe" "$zip" "$page"
 
 section "build: the unit tests as one 32-bit Windows program (win32-tests preset)"
@@ -65,6 +69,7 @@ cmake --build --preset win32-tests -j "$JOBS"
 cp build/win32-tests/tests/unit_tests.exe "$stage/"
 
 section "under 32-bit Wine: the unit tests, then one long session judged by the reference"
+/usr/bin/python3 tests/release/gtest_ran.py --self-test
 tests/release/session_win32.sh "$exe" "$stage/unit_tests.exe"
 
 section "summary"

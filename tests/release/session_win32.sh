@@ -10,7 +10,8 @@
 # emulation where it cannot (scripts/setup.sh, scripts/x86_32.sh), where each start takes a minute
 # or more; the output says which. The driver is the end-to-end suite's, a 64-bit program under
 # wine64; it drives the 32-bit exe in the same WoW64 prefix (the release checks' own), through the
-# same wineserver.
+# same wineserver. Each run counts only when its googletest report shows tests run (gtest_ran.py):
+# a filter that selects nothing passes too.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 exe=$(realpath "${1:-$root/build/win32/bin/Dorvel.exe}")
@@ -45,10 +46,13 @@ trap 'exit 130' INT TERM
 wine_session_prefix release
 VARNITZ_OWN_DISPLAY=1 wine_session_display
 mkdir -p "$artifacts"
+rm -f "$artifacts/unit_tests.json" "$artifacts/session.json"
 
 if [ -n "$unit_tests" ]; then
     echo "running $unit_tests under 32-bit Wine"
-    wine_session_run "session_win32: the 32-bit unit tests" 1800 "$(wine_session_winpath "$unit_tests")"
+    wine_session_run "session_win32: the 32-bit unit tests" 1800 "$(wine_session_winpath "$unit_tests")" \
+        "--gtest_output=json:$(wine_session_winpath "$artifacts/unit_tests.json")"
+    /usr/bin/python3 tests/release/gtest_ran.py "$artifacts/unit_tests.json" "the 32-bit unit tests"
 fi
 
 # The session's 2,000 actions take minutes through QEMU; on the processor there is time for more.
@@ -57,4 +61,6 @@ if [ "$(x86_32_how)" = processor ]; then
 fi
 echo "session_win32: $exe under 32-bit Wine on display $DISPLAY, ${VARNITZ_SESSION_ACTIONS:-2000} actions at least"
 wine_session_run session_win32 900 "$driver" "--dorvel=$(wine_session_winpath "$exe")" \
-    "--artifacts=$(wine_session_winpath "$artifacts")" --message-timeout-ms=120000 --gtest_filter='Session*'
+    "--artifacts=$(wine_session_winpath "$artifacts")" --message-timeout-ms=120000 --gtest_filter='Session*' \
+    "--gtest_output=json:$(wine_session_winpath "$artifacts/session.json")"
+/usr/bin/python3 tests/release/gtest_ran.py "$artifacts/session.json" "the long session"

@@ -13,6 +13,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_imports  # noqa: E402
 import pefile  # noqa: E402
+from check_input import expect_refusal  # noqa: E402
 
 CXX = "i686-w64-mingw32-g++-win32"
 OBJCOPY = "i686-w64-mingw32-objcopy"
@@ -102,6 +103,16 @@ def main():
             print(f"{'ok  ' if ok else 'FAIL'} {name}: {'; '.join(failures) or 'passes'}")
             if not ok:
                 errors.append(f"{name}: expected {expected or 'no failure'}")
+
+        # Inputs it cannot read end it by name, with status 2.
+        for what, data in [("a missing file", None), ("an empty file", b""), ("a text file", b"not a PE file\n")]:
+            path = os.path.join(directory, what.replace(" ", "_") + ".exe")
+            if data is not None:
+                with open(path, "wb") as f:
+                    f.write(data)
+            errors.append(expect_refusal("check_imports", what,
+                                         [sys.executable, check_imports.__file__, path], path, 2))
+        errors = [e for e in errors if e]
 
         empty = build(directory, "reference", EMPTY, [])
         needed = {row for row in imports_of(empty) if row[0] in check_imports.EXACT_DLLS}

@@ -10,7 +10,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, statSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { ENGINES, launch } from "./engines.mjs";
@@ -33,6 +33,11 @@ const caseCount = Number(process.env.VARNITZ_WEB_CASES || 100000);
 const caseCounts = { chromium: { least: caseCount, seconds: 0 } };
 const otherCases = { least: Math.min(caseCount, 20000), seconds: 60 };
 const bitmapPath = resolve(option("bitmap"));
+// An input it cannot read ends the run, named, before any engine starts: no test passes on nothing.
+for (const [name, path] of [["page", pagePath], ["bitmap", bitmapPath], ["layout", option("layout")], ["cases", casesTool]]) {
+  const why = !existsSync(path) ? "no such file" : !statSync(path).isFile() ? "not a file" : statSync(path).size === 0 ? "empty" : null;
+  if (why) throw new Error(`page_test: --${name} ${path}: ${why}`);
+}
 const layout = JSON.parse(readFileSync(option("layout"), "latin1"));
 const fromProgram = (text) => (text === null ? null : new TextDecoder(layout.encoding).decode(Buffer.from(text, "latin1")));
 mkdirSync(artefacts, { recursive: true });

@@ -20,6 +20,20 @@ import zlib
 MARGIN = 5
 
 
+def read_input(path, what, starts):
+    """The bytes of an input, refused by name when missing, empty or not of its kind."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError as error:
+        raise SystemExit(f"make_page: the {what} {path}: {error.strerror}")
+    if not data:
+        raise SystemExit(f"make_page: the {what} {path} is empty")
+    if not any(data.startswith(start) for start in starts):
+        raise SystemExit(f"make_page: {path} is not a {what}")
+    return data
+
+
 def png_from_bmp(data):
     """An uncompressed 24-bit bottom-up BMP as an RGB PNG, every row filtered with Sub."""
     if data[:2] != b"BM":
@@ -59,8 +73,9 @@ def main():
     parser.add_argument("--output", required=True)
     args = parser.parse_args()
 
-    with open(args.layout, encoding="ascii") as f:
-        layout = json.load(f)
+    layout = json.loads(read_input(args.layout, "layout", [b"{"]).decode("ascii"))
+    if not layout.get("controls") or not layout.get("fields"):
+        raise SystemExit(f"make_page: the layout {args.layout} has no controls or no fields")
     encoding = layout["encoding"]
 
     def text(value):  # the program's bytes, carried as \u00XX, as Unicode
@@ -137,14 +152,13 @@ def main():
     markup = "\n".join(p[2] for p in order)
 
     px, py, pw, ph = layout["picture"]
-    with open(args.bitmap, "rb") as f:
-        picture = base64.b64encode(png_from_bmp(f.read())).decode("ascii")
-    with open(args.vector, "rb") as f:
-        vector = base64.b64encode(f.read()).decode("ascii")
-    with open(args.module, "rb") as f:
-        module = base64.b64encode(f.read()).decode("ascii")
-    with open(args.icon, "rb") as f:
-        icon = base64.b64encode(f.read()).decode("ascii")
+    def embedded(data):
+        return base64.b64encode(data).decode("ascii")
+
+    picture = embedded(png_from_bmp(read_input(args.bitmap, "BMP drawing", [b"BM"])))
+    vector = embedded(read_input(args.vector, "SVG drawing", [b"<svg", b"<?xml"]))
+    module = embedded(read_input(args.module, "WebAssembly module", [b"\0asm"]))
+    icon = embedded(read_input(args.icon, "icon", [b"\0\0\1\0"]))
 
     width, height = layout["client"]
 
@@ -166,6 +180,8 @@ def main():
         "@SCRIPT@": script.replace("@MODULE@", module).replace("@MATERIAL@", str(selected)),
     }
     for key, value in replacements.items():
+        if key not in page:
+            raise SystemExit(f"make_page: page.html has no {key}")
         page = page.replace(key, value)
     with open(args.output, "w", encoding="utf-8", newline="\n") as f:
         f.write(page)

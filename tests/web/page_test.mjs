@@ -68,7 +68,8 @@ const PERMITTIVITIES = ["2", "5", "2.4", "3.5", "100", "2000", "2", "3.5", "500"
 const LIST_KEYS = {
   chromium: { first: ["Home", "Enter", "Home", "Enter"], next: ["ArrowDown", "ArrowDown", "Enter"] },
   firefox: { first: ["Home"], next: ["ArrowDown"] },
-  webkit: { first: ["Home"], next: ["ArrowDown"] },
+  // WebKitGTK 2.54 (Debian 13) no longer takes Home on a closed list; the arrows move it in 2.50 too.
+  webkit: { first: Array(PERMITTIVITIES.length).fill("ArrowUp"), next: ["ArrowDown"] },
 };
 // The role the engine's accessibility tree gives the closed list: WebKit's is a pop-up button, as
 // VoiceOver announces a closed list in Safari.

@@ -68,8 +68,7 @@ const PERMITTIVITIES = ["2", "5", "2.4", "3.5", "100", "2000", "2", "3.5", "500"
 const LIST_KEYS = {
   chromium: { first: ["Home", "Enter", "Home", "Enter"], next: ["ArrowDown", "ArrowDown", "Enter"] },
   firefox: { first: ["Home"], next: ["ArrowDown"] },
-  // WebKitGTK 2.54 (Debian 13) no longer takes Home on a closed list; the arrows move it in 2.50 too.
-  webkit: { first: Array(PERMITTIVITIES.length).fill("ArrowUp"), next: ["ArrowDown"] },
+  webkit: { first: ["Home"], next: ["ArrowDown"] },
 };
 // The role the engine's accessibility tree gives the closed list: WebKit's is a pop-up button, as
 // VoiceOver announces a closed list in Safari.
@@ -81,7 +80,6 @@ async function texts(page, ids) {
   const values = await page.evaluate((all) => all.map((id) => document.getElementById(id).value), ids.map(elementOf));
   return Object.fromEntries(ids.map((n, k) => [n, values[k]]));
 }
-const focusOn = (page, n) => page.evaluate((id) => document.getElementById(id).focus(), elementOf(n));
 
 async function typeAtEnd(page, n, keys) {
   await page.click(field(n));
@@ -420,7 +418,11 @@ describe("materials", () => {
   test("every material picked with the keys, as the engine's closed list takes them", async () => {
     const keys = LIST_KEYS[engineName];
     const page = await open();
-    await focusOn(page, LIST);
+    // Into the list from the field before it, as a user comes by keys: focus() from a script
+    // leaves WebKitGTK 2.54's keys elsewhere now and then.
+    await page.click(field(D));
+    await page.press("Tab");
+    assert.equal(await page.evaluate(() => document.activeElement.id), elementOf(LIST), "Tab from d: the list");
     for (const key of keys.first) await page.press(key);
     await check(page, 0, `keys ${keys.first.join(" ")}`);
     for (let i = 1; i < written.length; i++) {

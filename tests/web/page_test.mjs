@@ -13,6 +13,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, statSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
+import { setTimeout as sleep } from "node:timers/promises";
 import { ENGINES, launch } from "./engines.mjs";
 
 function option(name, fallback) {
@@ -395,10 +396,13 @@ describe("materials", () => {
   const plates = { 13: "1593.72", 5: "39351.1", 10: "98.3778" };
 
   async function check(page, i, how) {
-    const state = await page.evaluate((ids) => {
+    const read = () => page.evaluate((ids) => {
       const [list, permittivity, plate] = ids.map((id) => document.getElementById(id));
       return [list.selectedIndex, permittivity.value, plate.value];
     }, [LIST, EPS, P].map(elementOf));
+    // WebKitGTK 2.54 may move a closed list a moment after the driver's key action has returned.
+    let state = await read();
+    for (const end = Date.now() + 2000; state[0] !== i && Date.now() < end; state = await read()) await sleep(20);
     assert.equal(state[0], i, `${how}: the list's entry`);
     assert.equal(state[1], written[i], `${how}: material ${i}`);
     if (plates[i]) assert.equal(state[2], plates[i], `${how}: plate with material ${i}`);

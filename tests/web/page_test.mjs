@@ -13,7 +13,6 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, statSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { setTimeout as sleep } from "node:timers/promises";
 import { ENGINES, launch } from "./engines.mjs";
 
 function option(name, fallback) {
@@ -65,12 +64,19 @@ const PERMITTIVITIES = ["2", "5", "2.4", "3.5", "100", "2000", "2", "3.5", "500"
 
 // How a closed list answers the keys is each engine's own convention, and the page leaves it so:
 // Chromium's list, drawn in the page (base-select), opens on an arrow key and Enter takes the entry;
-// Firefox and WebKit move the choice at once, as the Windows program's drop-down list does.
+// Firefox and WebKit move the choice at once, as the Windows program's drop-down list does, except
+// that from WebKitGTK 2.54 (Debian 13) a closed list takes no arrows or Home, and Enter opens it.
 const LIST_KEYS = {
   chromium: { first: ["Home", "Enter", "Home", "Enter"], next: ["ArrowDown", "ArrowDown", "Enter"] },
   firefox: { first: ["Home"], next: ["ArrowDown"] },
   webkit: { first: ["Home"], next: ["ArrowDown"] },
+  "webkit 2.54": { first: ["Enter", "Home", "Enter"], next: ["Enter", "ArrowDown", "Enter"] },
 };
+function listKeys(name, version) {
+  const webkit = /WebKitGTK (\d+)\.(\d+)/.exec(version);
+  if (name === "webkit" && webkit && Number(webkit[1]) * 1000 + Number(webkit[2]) >= 2054) return LIST_KEYS["webkit 2.54"];
+  return LIST_KEYS[name];
+}
 // The role the engine's accessibility tree gives the closed list: WebKit's is a pop-up button, as
 // VoiceOver announces a closed list in Safari.
 const LIST_ROLE = { chromium: "combobox", firefox: "combobox", webkit: "button" };
@@ -81,6 +87,7 @@ async function texts(page, ids) {
   const values = await page.evaluate((all) => all.map((id) => document.getElementById(id).value), ids.map(elementOf));
   return Object.fromEntries(ids.map((n, k) => [n, values[k]]));
 }
+const focusOn = (page, n) => page.evaluate((id) => document.getElementById(id).focus(), elementOf(n));
 
 async function typeAtEnd(page, n, keys) {
   await page.click(field(n));
@@ -396,13 +403,10 @@ describe("materials", () => {
   const plates = { 13: "1593.72", 5: "39351.1", 10: "98.3778" };
 
   async function check(page, i, how) {
-    const read = () => page.evaluate((ids) => {
+    const state = await page.evaluate((ids) => {
       const [list, permittivity, plate] = ids.map((id) => document.getElementById(id));
       return [list.selectedIndex, permittivity.value, plate.value];
     }, [LIST, EPS, P].map(elementOf));
-    // WebKitGTK 2.54 may move a closed list a moment after the driver's key action has returned.
-    let state = await read();
-    for (const end = Date.now() + 2000; state[0] !== i && Date.now() < end; state = await read()) await sleep(20);
     assert.equal(state[0], i, `${how}: the list's entry`);
     assert.equal(state[1], written[i], `${how}: material ${i}`);
     if (plates[i]) assert.equal(state[2], plates[i], `${how}: plate with material ${i}`);
@@ -420,13 +424,9 @@ describe("materials", () => {
   });
 
   test("every material picked with the keys, as the engine's closed list takes them", async () => {
-    const keys = LIST_KEYS[engineName];
+    const keys = listKeys(engineName, engine.version);
     const page = await open();
-    // Into the list from the field before it, as a user comes by keys: focus() from a script
-    // leaves WebKitGTK 2.54's keys elsewhere now and then.
-    await page.click(field(D));
-    await page.press("Tab");
-    assert.equal(await page.evaluate(() => document.activeElement.id), elementOf(LIST), "Tab from d: the list");
+    await focusOn(page, LIST);
     for (const key of keys.first) await page.press(key);
     await check(page, 0, `keys ${keys.first.join(" ")}`);
     for (let i = 1; i < written.length; i++) {

@@ -56,7 +56,15 @@ while [ "$#" -gt 0 ]; do
     case $1 in
         run) do_run=1; shift ;;
         test) do_test=1; shift; stages=$*; break ;;
-        exec) shift; [ "$#" -gt 0 ] || usage; command=$*; break ;;
+        exec)
+            shift
+            [ "$#" -gt 0 ] || usage
+            # Each word quoted as it was given: `exec sh -c '...'` runs what it says.
+            for word in "$@"; do
+                command="$command '$(printf '%s' "$word" | sed "s/'/'\\\\''/g")'"
+            done
+            command=${command# }
+            break ;;
         *) usage ;;
     esac
 done

@@ -39,3 +39,12 @@ def expect_refusal(check, what, command, named, status=None, reason=None):
         return f"{check}: self-test: {what}: exit {run.returncode}, expected a failure naming {named}" \
                f"{f' and saying {reason}' if reason else ''}:\n{output}"
     return None
+
+
+def self_test_verdict(check, errors):
+    """Prints the self-test's errors (None for a case that passed) and its verdict; the exit status."""
+    errors = [e for e in errors if e]
+    for error in errors:
+        print(error, file=sys.stderr)
+    print(f"{check}: self-test {'FAILED' if errors else 'passed'}")
+    return 1 if errors else 0

@@ -15,7 +15,7 @@ import sys
 import tempfile
 from html.parser import HTMLParser
 
-from check_input import expect_refusal, need_file, refuse
+from check_input import expect_refusal, need_file, refuse, self_test_verdict
 
 LIMIT = 300 * 1024  # bytes: small enough to mail
 
@@ -145,11 +145,7 @@ def self_test():
                 with open(path, "w") as f:
                     f.write(text)
             errors.append(expect_refusal("check_page", what, command + [path], path, reason=reason))
-    errors = [e for e in errors if e]
-    for error in errors:
-        print(error, file=sys.stderr)
-    print(f"check_page: self-test {'FAILED' if errors else 'passed'}")
-    return 1 if errors else 0
+    return self_test_verdict("check_page", errors)
 
 
 if __name__ == "__main__":

@@ -27,7 +27,7 @@ import subprocess
 import sys
 import tempfile
 
-from check_input import expect_refusal, need_file, refuse
+from check_input import expect_refusal, need_file, refuse, self_test_verdict
 
 RESOURCES = pathlib.Path(__file__).resolve().parents[2] / "resources"
 
@@ -408,11 +408,7 @@ def self_test(args):
             if data is not None:
                 pathlib.Path(path).write_bytes(data)
             errors.append(expect_refusal("check_pe", what, command + [path], path, status, reason))
-    errors = [e for e in errors if e]
-    for error in errors:
-        print(error, file=sys.stderr)
-    print(f"check_pe: self-test {'FAILED' if errors else 'passed'}")
-    return 1 if errors else 0
+    return self_test_verdict("check_pe", errors)
 
 
 def main():

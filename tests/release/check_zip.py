@@ -14,7 +14,7 @@ import sys
 import tempfile
 import zipfile
 
-from check_input import expect_refusal, need_file, refuse
+from check_input import expect_refusal, need_file, refuse, self_test_verdict
 
 
 def check(zip_path, exe_path):
@@ -125,11 +125,7 @@ def self_test():
         missing_exe = os.path.join(folder, "missing.exe")
         errors.append(expect_refusal("check_zip", "a missing exe", command + [os.path.join(folder, "good.zip"),
                                      missing_exe], missing_exe, 2))
-    errors = [e for e in errors if e]
-    for error in errors:
-        print(error, file=sys.stderr)
-    print(f"check_zip: self-test {'FAILED' if errors else 'passed'}")
-    return 1 if errors else 0
+    return self_test_verdict("check_zip", errors)
 
 
 if __name__ == "__main__":

@@ -13,7 +13,7 @@ import os
 import sys
 import tempfile
 
-from check_input import expect_refusal, need_file, refuse
+from check_input import expect_refusal, need_file, refuse, self_test_verdict
 
 
 def check(path, what, least):
@@ -64,11 +64,7 @@ def self_test():
                 with open(path, "w") as f:
                     f.write(text)
             errors.append(expect_refusal("gtest_ran", what, command + [path, "planted"], path, status, reason))
-    errors = [e for e in errors if e]
-    for error in errors:
-        print(error, file=sys.stderr)
-    print(f"gtest_ran: self-test {'FAILED' if errors else 'passed'}")
-    return 1 if errors else 0
+    return self_test_verdict("gtest_ran", errors)
 
 
 if __name__ == "__main__":

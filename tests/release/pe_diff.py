@@ -16,7 +16,7 @@ import tempfile
 
 import pefile
 
-from check_input import expect_refusal, need_file, refuse
+from check_input import expect_refusal, need_file, refuse, self_test_verdict
 
 
 ALIASES = {"Misc", "Misc_PhysicalAddress"}  # the same bytes as a section's VirtualSize
@@ -102,11 +102,7 @@ def self_test(exe):
                                      path + ".missing", 2))
         if main(["pe_diff", exe, exe]) != 0:
             errors.append(f"pe_diff: self-test: {exe} differs from itself")
-    errors = [e for e in errors if e]
-    for error in errors:
-        print(error, file=sys.stderr)
-    print(f"pe_diff: self-test {'FAILED' if errors else 'passed'}")
-    return 1 if errors else 0
+    return self_test_verdict("pe_diff", errors)
 
 
 if __name__ == "__main__":

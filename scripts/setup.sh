@@ -71,12 +71,18 @@ if ! cmp -s "$web_tests/package-lock.json" "$web_tests/node_modules/.varnitz-ins
         $as_user cp package-lock.json node_modules/.varnitz-installed-lock.json)
 fi
 
-# Wine must see a Russian locale so that its ANSI code page is 1251.
-if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then
-    sed -i 's/^# *\(ru_RU.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-    grep -q '^ru_RU.UTF-8 UTF-8' /etc/locale.gen || echo 'ru_RU.UTF-8 UTF-8' >> /etc/locale.gen
-    locale-gen
-fi
+# Wine takes its ANSI code page from the locale: Russian gives 1251, the program's own; the code
+# page walk (tests/e2e/codepage_walk.sh) also runs under English (1252), Latvian (1257) and
+# Georgian, which Windows keeps in Unicode only (UTF-8).
+missing_locale=
+for name in ru_RU en_US lv_LV ka_GE; do
+    if ! locale -a 2>/dev/null | grep -qi "^$name\.utf-\?8\$"; then
+        sed -i "s/^# *\($name.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+        grep -q "^$name.UTF-8 UTF-8" /etc/locale.gen || echo "$name.UTF-8 UTF-8" >> /etc/locale.gen
+        missing_locale=1
+    fi
+done
+[ -z "$missing_locale" ] || locale-gen
 
 # 32-bit programs (the linux-i686 tests, 32-bit Wine and the shipped exe in it) run on the processor
 # where the kernel runs them itself, through QEMU user emulation where it cannot; the kernel is asked

@@ -2,7 +2,7 @@
 # set to the checkout (a sourced file cannot know its own path, and $0 is the caller's, or "sh"):
 #
 #   VARNITZ_ROOT=$root; . "$root/scripts/wine_session.sh"
-#   wine_session_prefix wow64            # or e2e, release; exports WINEPREFIX and Wine's settings
+#   wine_session_prefix wow64            # or e2e, release, codepage; exports WINEPREFIX and Wine's settings
 #   wine_session_display                 # an Xvfb display of its own, unless one is given
 #   "$WINE64" "$(wine_session_winpath build/x.exe)" ...
 #   wine_session_run "x" 600 build/x.exe ...   # the same, with its verdict printed
@@ -17,6 +17,8 @@
 #          time like e2e. They run beside the win64 tests, and one wineserver keeps one desktop on
 #          the display of the program that started it: programs on other displays, or the window-
 #          less unit tests, must not share a server with them.
+#   codepage  the code page walk's own (tests/e2e/codepage_walk.sh), one run at a time: it ends
+#          its server between code pages. Wine draws the frame there, as in wow64.
 # All three are copies of one prefix (base) booted once, under a lock, and marked ready only after
 # `wineserver -w`, so a boot that was interrupted is done again from scratch. wine_session_cleanup,
 # set as the EXIT trap, ends exactly what the session started: its Xvfb by pid; in the e2e and
@@ -42,10 +44,11 @@ wine_session_exclusive=0
 wine_session_owner=  # set once this session holds the e2e prefix alone
 
 # Wine's settings for every session: the 64-bit loader, quiet, no .NET or Gecko installers, and
-# the ANSI code page from the locale: 1251, the program's texts.
+# the ANSI code page from the locale: 1251, the program's texts, unless VARNITZ_WINE_LOCALE names
+# another locale.
 wine_session_environment() {
     export WINEARCH=win64 WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="mscoree,mshtml="
-    export LC_ALL=ru_RU.UTF-8
+    export LC_ALL="${VARNITZ_WINE_LOCALE:-ru_RU.UTF-8}"
     mkdir -p "$WINE_SESSION_CACHE"
 }
 
@@ -81,13 +84,13 @@ wine_session_boot_ahead() {
     done
 }
 
-# wine_session_prefix <wow64|e2e|release>: takes the prefix's lock on descriptor 9 (shared for
+# wine_session_prefix <wow64|e2e|release|codepage>: takes the prefix's lock on descriptor 9 (shared for
 # wow64, exclusive for the others) and keeps it until the script ends; copies the prefix from the
 # booted base first if it is not there.
 wine_session_prefix() {
     case $1 in
         wow64) wine_session_exclusive=0 ;;
-        e2e|release) wine_session_exclusive=1 ;;
+        e2e|release|codepage) wine_session_exclusive=1 ;;
         *) echo "wine_session_prefix: no prefix \"$1\"" >&2; return 2 ;;
     esac
     wine_session_environment
@@ -102,7 +105,7 @@ wine_session_prefix() {
         fi
     fi
     if [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ] ||
-       { [ "$1" = wow64 ] && ! grep -q '^"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; }; then
+       { wine_session_draws_frames "$1" && ! grep -q '^"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; }; then
         flock -x 9
         wine_session_settings "$1"
     fi
@@ -114,7 +117,11 @@ wine_session_prefix() {
     fi
 }
 
-# In the wow64 prefix Wine draws the caption and the frame itself (there is no window manager
+wine_session_draws_frames() {
+    [ "$1" = wow64 ] || [ "$1" = codepage ]
+}
+
+# In the wow64 and codepage prefixes Wine draws the caption and the frame itself (there is no window manager
 # under Xvfb), so that screenshots show them. Not in the e2e prefix: there, after a thousand
 # minimise and restore cycles, the picture was seen unpainted at the moment it was compared.
 # Wine draws the caption buttons' symbols with its Marlett font. Debian's Wine does not look for
@@ -122,7 +129,7 @@ wine_session_prefix() {
 # show letters: the font goes into the prefix's font folder, which Wine does read.
 wine_session_settings() {
     cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
-    if [ "$1" = wow64 ]; then
+    if wine_session_draws_frames "$1"; then
         "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 8>&- 9>&-
         # The registry reaches user.reg when the server ends.
         timeout 300 "$WINESERVER" -w 8>&- 9>&-

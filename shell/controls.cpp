@@ -1,5 +1,6 @@
 #include "controls.h"
 
+#include "text_border.h"
 #include "varnitz/materials.h"
 #include "varnitz/window_layout.h"
 
@@ -85,6 +86,10 @@ bool IsLabel(const ControlRow& row) {
     return row.field == kUnbound && row.style == kLabel;
 }
 
+bool IsEdit(const ControlRow& row) {
+    return row.field != kUnbound && row.style != kDropDownList;
+}
+
 bool OverlapsField(const ControlRow& label) {
     for (const ControlRow& other : kControls) {
         RECT shared;
@@ -95,6 +100,7 @@ bool OverlapsField(const ControlRow& label) {
 }
 
 WNDPROC gStaticProc = nullptr;  // the labels' own class procedure
+HFONT gControlFont = nullptr;    // nullptr: the system font, as a control draws by default
 
 // Some labels are wider than the gap before their field and reach under it. Neither window has
 // WS_CLIPSIBLINGS, so whichever paints last owns the shared strip, and a static fills its whole
@@ -114,29 +120,40 @@ LRESULT CALLBACK OverlappingLabelProc(HWND label, UINT message, WPARAM wParam, L
             ValidateRect(label, &shared);
         }
     }
-    return CallWindowProcA(gStaticProc, label, message, wParam, lParam);
+    return CallControlProc(gStaticProc, label, message, wParam, lParam);
+}
+
+// A font given to an edit field brings margins of its own; the field keeps those it had with the
+// system font, so that its text stands where it always has.
+void GiveFont(HWND control, HFONT font, bool edit) {
+    const LRESULT margins = edit ? SendMessageW(control, EM_GETMARGINS, 0, 0) : 0;
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (edit) SendMessageW(control, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, margins);
 }
 
 }  // namespace
 
 void CreateFormControls(HWND window, HINSTANCE instance) {
+    gControlFont = CreateControlFont();
     for (const ControlRow& c : kControls) {
-        HWND control = CreateWindowExA(0, c.className, c.text, c.style, c.x, c.y, c.width, c.height, window,
-                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance, nullptr);
+        HWND control = CreateControl(c.className, c.text, c.style, c.x, c.y, c.width, c.height, window, c.id, instance);
         if (c.field != kUnbound) FieldControls[c.field] = control;
-        if (control && IsLabel(c) && OverlapsField(c)) {
-            gStaticProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
-                control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OverlappingLabelProc)));
-        }
+        if (control && gControlFont) GiveFont(control, gControlFont, IsEdit(c));
+        if (control && IsLabel(c) && OverlapsField(c)) gStaticProc = SubclassControl(control, OverlappingLabelProc);
     }
 
     HWND list = FieldControls[MaterialList];
     for (const DielectricMaterial& material : DielectricTable) {
-        SendMessageA(list, CB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(material.name));
+        SendTextMessage(list, CB_INSERTSTRING, static_cast<WPARAM>(-1), material.name);
     }
     // Selecting here sends no CBN_SELCHANGE: the permittivity field keeps its start text "5".
     // A prefix search from index 1 on: it meets "Стекло" at its own index before "Стеклотекстолит".
-    SendMessageA(list, CB_SELECTSTRING, 0, reinterpret_cast<LPARAM>(DielectricTable[kDefaultMaterialIndex].name));
+    SendTextMessage(list, CB_SELECTSTRING, 0, DielectricTable[kDefaultMaterialIndex].name);
+}
+
+void ReleaseFormControls() {
+    DeleteControlFont(gControlFont);
+    gControlFont = nullptr;
 }
 
 bool FieldOfControl(HWND control, FieldId* field) {
@@ -152,19 +169,19 @@ bool FieldOfControl(HWND control, FieldId* field) {
 
 int ControlFieldAccess::FieldTextLength(FieldId field) {
     HWND control = FieldControls[field];
-    return control ? GetWindowTextLengthA(control) : 0;
+    return control ? ControlTextLength(control) : 0;
 }
 
 void ControlFieldAccess::FieldText(FieldId field, char* buffer, int capacity) {
     if (capacity <= 0) return;
-    buffer[0] = '\0';  // GetWindowTextA leaves the buffer alone when it fails
+    buffer[0] = '\0';
     HWND control = FieldControls[field];
-    if (control) GetWindowTextA(control, buffer, capacity);
+    if (control) ControlText(control, buffer, capacity);
 }
 
 void ControlFieldAccess::SetFieldText(FieldId field, const char* text) {
     HWND control = FieldControls[field];
-    if (control) SetWindowTextA(control, text);
+    if (control) SetControlText(control, text);
 }
 
 }  // namespace varnitz

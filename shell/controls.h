@@ -13,6 +13,8 @@ extern HWND FieldControls[kFieldCount];
 
 // Creates all controls in `window`, fills the material list and selects the default material.
 void CreateFormControls(HWND window, HINSTANCE instance);
+// Releases what CreateFormControls made beside the controls, once they are destroyed.
+void ReleaseFormControls();
 
 // The field whose control is `control`; false for frames, labels, null and foreign handles.
 bool FieldOfControl(HWND control, FieldId* field);

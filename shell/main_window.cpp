@@ -27,6 +27,12 @@ LRESULT OnDestroy() {
     return 0;
 }
 
+// The last message of the main window, after its controls are gone.
+LRESULT OnNcDestroy(HWND window, WPARAM wParam, LPARAM lParam) {
+    ReleaseFormControls();
+    return DefWindowProcA(window, WM_NCDESTROY, wParam, lParam);
+}
+
 LRESULT OnPaint(HWND window) {
     PaintPlatePicture(window, gProgramInstance);
     return 0;
@@ -65,6 +71,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     switch (message) {
         case WM_CREATE: return OnCreate(window);
         case WM_DESTROY: return OnDestroy();
+        case WM_NCDESTROY: return OnNcDestroy(window, wParam, lParam);
         case WM_PAINT: return OnPaint(window);
         case WM_COMMAND: return OnCommand(wParam, lParam);
     }

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "main_window.h"
+#include "text_border.h"
 #include "varnitz/double_precision.h"
 #include "varnitz/program_resources.h"
 #include "varnitz/window_layout.h"
@@ -19,6 +20,7 @@ void Mark(const ProgramHooks& hooks, StartupStep step) {
 int RunProgram(HINSTANCE instance, int showCommand, const ProgramHooks& hooks) {
     gProgramInstance = instance;
     UseDoublePrecision();  // before any arithmetic
+    ChooseTextWay();       // before the first window
 
     WNDCLASSEXA windowClass = {};
     windowClass.cbSize = sizeof windowClass;
@@ -52,9 +54,9 @@ int RunProgram(HINSTANCE instance, int showCommand, const ProgramHooks& hooks) {
     Mark(hooks, StartupStep::Updated);
 
     MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0)) {
+    while (NextMessage(&message)) {
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchNextMessage(&message);
     }
     return static_cast<int>(message.wParam);
 }

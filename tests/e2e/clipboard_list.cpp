@@ -54,16 +54,20 @@ BOOL CALLBACK FindDroppedList(HWND hwnd, LPARAM param) {
 
 }  // namespace
 
-bool SetClipboardText(const std::string& text) {
+bool SetClipboardText(const std::string& text) { return SetClipboardWide(Wide(text)); }
+
+// The system makes the single-byte forms from it, each in its reader's code page.
+bool SetClipboardWide(const std::wstring& text) {
     HWND owner = ClipboardOwner();
     if (!OpenClipboardRetrying(owner)) return false;
     EmptyClipboard();
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
     bool done = false;
     if (memory) {
-        std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
+        std::memcpy(GlobalLock(memory), text.c_str(), bytes);
         GlobalUnlock(memory);
-        done = SetClipboardData(CF_TEXT, memory) != nullptr;
+        done = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
         if (!done) GlobalFree(memory);
     }
     CloseClipboard();
@@ -73,9 +77,9 @@ bool SetClipboardText(const std::string& text) {
 std::string ClipboardText() {
     if (!OpenClipboardRetrying(ClipboardOwner())) return "<clipboard busy>";
     std::string text = "<no text>";
-    if (HANDLE data = GetClipboardData(CF_TEXT)) {
-        if (const char* p = static_cast<const char*>(GlobalLock(data))) {
-            text = p;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const wchar_t* p = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = Narrow(p);
             GlobalUnlock(data);
         }
     }
@@ -101,10 +105,8 @@ std::string ListEntry(HWND list, int index) {
     const LRESULT length = SendW(list, CB_GETLBTEXTLEN, index, 0);
     if (length == CB_ERR) return "<no entry>";
     std::wstring wide(static_cast<size_t>(length) + 1, L'\0');
-    SendW(list, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(&wide[0]));
-    char text[512] = "";
-    WideCharToMultiByte(1251, 0, wide.c_str(), -1, text, sizeof text, nullptr, nullptr);
-    return text;
+    wide.resize(static_cast<size_t>(SendW(list, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(&wide[0]))));
+    return Narrow(wide);
 }
 
 int ListSelection(const Dorvel& app) {

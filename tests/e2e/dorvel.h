@@ -94,6 +94,9 @@ struct Dorvel {
     std::string firstSeenTexts[kFieldCount];
 };
 
+// A 32-bit start through QEMU takes a minute or more.
+constexpr DWORD kEmulatedStartTimeoutMs = 600000;
+
 struct StartOptions {
     bool probe = false;         // the probe hooked into the program's thread before it runs at all
     int showCommand = -1;       // -1: none given, the system's default
@@ -131,6 +134,11 @@ LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT timeout
 LRESULT SendW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs = MessageTimeoutMs());
 void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Windows-1251 bytes and UTF-16, by the system's 1251 table: the driver's texts mean the same
+// whatever the code page it runs under. Every text below crosses to the program in UTF-16.
+std::wstring Wide(const std::string& text);
+std::string Narrow(const std::wstring& text);
+
 std::string Text(HWND hwnd, UINT timeoutMs = MessageTimeoutMs());  // WM_GETTEXT, Windows-1251
 // WM_SETTEXT: triggers the field's rules like any change of its text.
 void SetText(HWND hwnd, const std::string& text, UINT timeoutMs = MessageTimeoutMs());
@@ -149,14 +157,15 @@ bool WaitForPosted(Dorvel& app, DWORD timeoutMs = MessageTimeoutMs());
 // Keyboard and mouse, posted to the control as the system would deliver them.
 void Click(const Dorvel& app, HWND hwnd, int x, int y);
 void ClickField(const Dorvel& app, Field field);       // a click near the right end: focus, caret at the end
-void Type(const Dorvel& app, HWND hwnd, const std::string& text);  // WM_CHAR per byte
+void Type(const Dorvel& app, HWND hwnd, const std::string& text);  // WM_CHAR per character
 void TypeInto(const Dorvel& app, Field field, const std::string& text);
 void Key(const Dorvel& app, HWND hwnd, UINT virtualKey);  // WM_KEYDOWN and WM_KEYUP
 void SelectAll(const Dorvel& app, Field field);
 void ReplaceText(const Dorvel& app, Field field, const std::string& text);  // select all, type; "" empties by Backspace
 
-// The clipboard as text in Windows-1251.
+// The clipboard as text in Windows-1251, or as any Unicode text.
 bool SetClipboardText(const std::string& text);
+bool SetClipboardWide(const std::wstring& text);
 std::string ClipboardText();
 void Paste(const Dorvel& app, Field field, const std::string& text);  // select all, clipboard, Ctrl+V
 

@@ -42,13 +42,30 @@ void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+std::wstring Wide(const std::string& text) {
+    if (text.empty()) return std::wstring();
+    const int length = static_cast<int>(text.size());
+    std::wstring wide(static_cast<size_t>(MultiByteToWideChar(1251, 0, text.data(), length, nullptr, 0)), L'\0');
+    MultiByteToWideChar(1251, 0, text.data(), length, &wide[0], static_cast<int>(wide.size()));
+    return wide;
+}
+
+std::string Narrow(const std::wstring& wide) {
+    if (wide.empty()) return std::string();
+    const int length = static_cast<int>(wide.size());
+    std::string text(static_cast<size_t>(WideCharToMultiByte(1251, 0, wide.data(), length, nullptr, 0, nullptr, nullptr)),
+                     '\0');
+    WideCharToMultiByte(1251, 0, wide.data(), length, &text[0], static_cast<int>(text.size()), nullptr, nullptr);
+    return text;
+}
+
 std::string Text(HWND hwnd, UINT timeoutMs) {
     if (!hwnd) return "<no control>";
-    const LRESULT length = Send(hwnd, WM_GETTEXTLENGTH, 0, 0, timeoutMs);
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    const LRESULT copied = Send(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]), timeoutMs);
+    const LRESULT length = SendW(hwnd, WM_GETTEXTLENGTH, 0, 0, timeoutMs);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    const LRESULT copied = SendW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]), timeoutMs);
     text.resize(static_cast<size_t>(copied));
-    return text;
+    return Narrow(text);
 }
 
 std::string Text(const Dorvel& app, Field field) { return Text(app.fields[field]); }
@@ -56,7 +73,8 @@ std::string Text(const Dorvel& app, Field field) { return Text(app.fields[field]
 int TextLimit(HWND edit) { return static_cast<int>(Send(edit, EM_GETLIMITTEXT, 0, 0)); }
 
 void SetText(HWND hwnd, const std::string& text, UINT timeoutMs) {
-    Send(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), timeoutMs);
+    const std::wstring wide = Wide(text);
+    SendW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()), timeoutMs);
 }
 
 std::string ClassOf(HWND hwnd) {
@@ -126,8 +144,8 @@ void ClickField(const Dorvel& app, Field field) {
 }
 
 void Type(const Dorvel& app, HWND hwnd, const std::string& text) {
-    for (char c : text) {
-        Post(hwnd, WM_CHAR, static_cast<unsigned char>(c), 1);
+    for (wchar_t c : Wide(text)) {
+        if (!PostMessageW(hwnd, WM_CHAR, c, 1)) ADD_FAILURE() << "cannot post a character to window " << hwnd;
     }
     Sync(app);
 }

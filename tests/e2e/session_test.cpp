@@ -105,7 +105,7 @@ class Session : public DorvelTest {
 protected:
     StartOptions Options() const override {
         StartOptions options;
-        options.startTimeoutMs = 600000;  // a 32-bit start through QEMU takes a minute or more
+        options.startTimeoutMs = kEmulatedStartTimeoutMs;
         return options;
     }
 

@@ -25,6 +25,7 @@ import pefile
 from check_input import need_file, refuse
 
 CRT_START = "C runtime start-up"
+CP = "texts on a system whose code page is not 1251"
 CRT_STDERR = "C runtime: the pseudo-relocation error report goes to stderr, which a GUI program has not; no file is opened"
 
 REASONS = {
@@ -47,6 +48,10 @@ REASONS = {
         "TlsGetValue": f"{CRT_START}: thread-local storage callbacks",
         "VirtualQuery": f"{CRT_START}: pseudo-relocations, finds the protection of the image's own pages",
         "VirtualProtect": f"{CRT_START}: pseudo-relocations, makes the image's own pages writable for a moment",
+        "GetACP": "the system's code page for non-Unicode programs: 1251 keeps the single-byte window functions",
+        "IsValidCodePage": "whether the system can convert 1251 at all (Windows 2000 without Cyrillic support)",
+        "MultiByteToWideChar": f"{CP}: the program's 1251 texts to the Unicode controls",
+        "WideCharToMultiByte": f"{CP}: a field's text back to 1251 for the form",
     },
     "msvcrt.dll": {
         "__getmainargs": f"{CRT_START}: command line for main (the program reads none)",
@@ -104,13 +109,25 @@ REASONS = {
         "IntersectRect": "where a label and a field overlap",
         "OffsetRect": "where a label and a field overlap",
         "ValidateRect": "keeps a label from painting over the field it reaches under",
+        "CreateWindowExW": f"{CP}: the 34 controls as Unicode windows",
+        "GetMessageW": f"{CP}: the message loop, so that a typed letter reaches a Unicode control whole",
+        "DispatchMessageW": f"{CP}: the message loop",
+        "SendMessageW": f"{CP}: fills the material list and selects the default; the controls' font",
+        "GetWindowTextW": f"{CP}: reads a field's text",
+        "GetWindowTextLengthW": f"{CP}: reads a field's text length",
+        "SetWindowTextW": f"{CP}: writes a result",
+        "SetWindowLongW": f"{CP}: subclasses the labels that reach under a field",
+        "CallWindowProcW": f"{CP}: the labels' own window procedure",
     },
     "gdi32.dll": {
         "CreateCompatibleDC": "paints the capacitor picture",
         "SelectObject": "paints the capacitor picture",
         "BitBlt": "paints the capacitor picture",
         "DeleteDC": "paints the capacitor picture",
-        "DeleteObject": "paints the capacitor picture",
+        "DeleteObject": "paints the capacitor picture; the controls' font when the window is gone",
+        "GetStockObject": f"{CP}: the system font, asked for again with its Cyrillic letters",
+        "GetObjectW": f"{CP}: the system font's description",
+        "CreateFontIndirectW": f"{CP}: the system font with its Cyrillic letters, which a Western system font lacks",
     },
     "comctl32.dll": {
         "InitCommonControls": "common controls version 6, as the manifest asks",

@@ -2,7 +2,7 @@
 # The shipped 32-bit Dorvel.exe and its ZIP: build both, check the file (resources, imports,
 # hardening, instruction set), check the ZIP, check that a clean checkout builds the same bytes,
 # and under 32-bit Wine (on the processor or through QEMU, as the kernel allows) run the unit tests
-# built as the exe is and one long session with the program. Each check first runs its self-test:
+# built as the exe is, one long session with the program, and the code page walk. Each check first runs its self-test:
 # planted inputs it must refuse.
 set -eu
 cd "$(dirname "$0")/../.."
@@ -71,6 +71,9 @@ cp build/win32-tests/tests/unit_tests.exe "$stage/"
 section "under 32-bit Wine: the unit tests, then one long session judged by the reference"
 /usr/bin/python3 tests/release/gtest_ran.py --self-test
 tests/release/session_win32.sh "$exe" "$stage/unit_tests.exe"
+
+section "under 32-bit Wine: the window under the code pages 1252, 1257 and UTF-8, as under 1251"
+tests/e2e/codepage_walk.sh build/win64/tests/e2e/varnitz_e2e_driver.exe "$exe" build/release-codepages
 
 section "summary"
 for file in "$exe" "$zip" "$page"; do

@@ -1,0 +1,138 @@
+// What the window shows and what its fields hold after a walk of typed and pasted texts and list
+// choices, recorded for codepage_walk.sh, which runs this under several ANSI code pages and
+// compares each record with the one made under 1251: the same pixels, the same texts.
+// Written into the artefact folder: codepage.txt (the code page it ran under), window.bmp, list.bmp
+// (the window with its list opened) and walk.txt.
+#include <cstdio>
+#include <string>
+
+#include "fixture.h"
+
+namespace e2e {
+namespace {
+
+// Bytes outside printable ASCII as \xNN.
+std::string Escaped(const std::string& text) {
+    std::string escaped;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            escaped += static_cast<char>(c);
+        } else {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02X", c);
+            escaped += code;
+        }
+    }
+    return escaped;
+}
+
+// One line: the step, then each field's text.
+std::string FieldTexts(const Dorvel& app, const char* step) {
+    std::string line = step;
+    for (int field = 0; field < kFieldCount; ++field) line += " | " + Escaped(Text(app, static_cast<Field>(field)));
+    return line + "\n";
+}
+
+bool WriteFile(const std::string& name, const std::string& content) {
+    const std::string path = ArtifactDirectory() + "\\" + name;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+    return std::fclose(file) == 0 && written;
+}
+
+RECT Union(const RECT& a, const RECT& b) {
+    RECT both{};
+    UnionRect(&both, &a, &b);
+    return both;
+}
+
+// Run also against the shipped 32-bit exe.
+class CodePage : public DorvelTest {
+protected:
+    StartOptions Options() const override {
+        StartOptions options;
+        options.startTimeoutMs = kEmulatedStartTimeoutMs;
+        return options;
+    }
+};
+
+TEST_F(CodePage, Walk) {
+    ASSERT_TRUE(WriteFile("codepage.txt", std::to_string(GetACP()) + "\n"));
+    std::string walk;
+
+    // Every control's text as the program made it, and the list's entries.
+    for (int i = 0; i < kControlCount; ++i) {
+        if (kControls[i].text) {
+            EXPECT_TEXT(Text(app.controls[i]), kControls[i].text) << "control " << i + 1;
+        }
+    }
+    for (int i = 0; i < kMaterialCount; ++i) {
+        EXPECT_TEXT(ListEntry(app.fields[Material], i), kMaterialNames[i]) << "entry " << i;
+        walk += "entry " + std::to_string(i) + ": " + Escaped(ListEntry(app.fields[Material], i)) + "\n";
+    }
+    walk += FieldTexts(app, "start");
+
+    Sync(app);
+    EXPECT_TRUE(SaveBitmap(CaptureWindow(app.main), ArtifactDirectory() + "\\window.bmp"));
+
+    // The list opened by a click and shot with the window; then an entry taken with the mouse.
+    HWND list = app.fields[Material];
+    RECT closed{};
+    GetClientRect(list, &closed);
+    Click(app, list, closed.right / 2, closed.bottom / 2);
+    HWND dropped = DroppedList(app);
+    ASSERT_NE(dropped, nullptr) << "a click did not open the list";
+    RECT window{}, opened{};
+    GetWindowRect(app.main, &window);
+    GetWindowRect(dropped, &opened);
+    EXPECT_TRUE(SaveBitmap(CaptureScreen(Union(window, opened)), ArtifactDirectory() + "\\list.bmp"));
+    Key(app, list, VK_ESCAPE);
+    ASSERT_EQ(DroppedList(app), nullptr) << "Escape did not close the list";
+    SelectByMouse(app, 3);
+    walk += FieldTexts(app, "entry clicked");
+
+    // Typed: Russian letters where any text goes; letters refused where only digits go.
+    ClickField(app, Capacitance);
+    ReplaceText(app, Capacitance, "4,7 мкФ");
+    walk += FieldTexts(app, "typed into capacitance");
+    ClickField(app, Voltage);
+    ReplaceText(app, Voltage, "12аБ3x");
+    walk += FieldTexts(app, "typed into voltage");
+    ClickField(app, Thickness);
+    ReplaceText(app, Thickness, "0.5ё");
+    Key(app, app.fields[Thickness], VK_BACK);
+    walk += FieldTexts(app, "typed and deleted in thickness");
+
+    // Pasted: Russian text, and characters that 1251 lacks (Polish, Chinese, an emoji of two
+    // UTF-16 units), which the form reads as "?".
+    ClickField(app, Permittivity);
+    Paste(app, Permittivity, "7 Стекло");
+    walk += FieldTexts(app, "pasted into permittivity");
+    ClickField(app, SideA);
+    Paste(app, SideA, "25 мм");
+    walk += FieldTexts(app, "pasted into side a");
+    ClickField(app, Thickness);
+    if (!SetClipboardWide(L"3\u0105\u4E2D\U0001F600")) ADD_FAILURE() << "cannot set the clipboard";
+    SelectAll(app, Thickness);
+    TypeInto(app, Thickness, "\x16");
+    walk += FieldTexts(app, "pasted what 1251 lacks into thickness");
+    SetText(app.fields[Capacitance], "1е3");
+    walk += FieldTexts(app, "capacitance set by a message");
+
+    // The closed list: a Russian letter picks the first entry it begins, an arrow the next one;
+    // then the mouse takes the last entry.
+    Click(app, list, closed.right / 2, closed.bottom / 2);
+    Key(app, list, VK_ESCAPE);
+    Type(app, list, "П");
+    walk += FieldTexts(app, "letter in the list");
+    Key(app, list, VK_DOWN);
+    walk += FieldTexts(app, "arrow in the list");
+    SelectByMouse(app, kMaterialCount - 1);
+    walk += FieldTexts(app, "last entry by mouse");
+
+    EXPECT_TRUE(WriteFile("walk.txt", walk));
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,121 @@
+#!/bin/sh
+# Dorvel.exe under the ANSI code pages of other Windows systems, each run compared with its run
+# under 1251: the window's pixels, closed and with the list opened (Wine draws the frame), and the
+# field texts after one walk of typed and pasted texts and list choices (codepage_test.cpp).
+#
+#   codepage_walk.sh <driver.exe> <Dorvel.exe> <artefact directory> [<planted Dorvel.exe>]
+#
+# The planted program hands its bytes to the ANSI functions on every code page; the comparison
+# must catch it under 1252 before the real runs count. A 32-bit exe runs in the 32-bit loader
+# (through QEMU where the kernel runs no 32-bit programs). The code page prefix is this script's
+# alone: its server is ended before each run, so that each starts in its own locale.
+set -u
+
+if [ $# -lt 3 ] || [ $# -gt 4 ]; then
+    echo "usage: $0 <driver.exe> <Dorvel.exe> <artefact directory> [<planted Dorvel.exe>]" >&2
+    exit 2
+fi
+driver=$1
+dorvel=$2
+artifacts=$3
+planted=${4:-}
+for program in "$driver" "$dorvel" $planted; do
+    [ -f "$program" ] || { echo "codepage_walk: no $program" >&2; exit 2; }
+done
+
+# Each locale and the ANSI code page Wine takes from it. Georgian is a locale that Windows keeps
+# in Unicode only: there Wine's code page is UTF-8, as on a Windows set to use UTF-8 for all.
+REFERENCE=ru_RU.UTF-8:1251
+OTHERS="en_US.UTF-8:1252 lv_LV.UTF-8:1257 ka_GE.UTF-8:65001"
+RECORDS="window.bmp list.bmp walk.txt"
+
+VARNITZ_ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+. "$VARNITZ_ROOT/scripts/wine_session.sh"
+trap wine_session_cleanup EXIT
+trap 'exit 130' INT TERM HUP
+wine_session_prefix codepage || exit 2
+VARNITZ_OWN_DISPLAY=1 wine_session_display || exit 2
+
+if file -b "$dorvel" | grep -q 'PE32+'; then
+    seconds=300
+    message_timeout=5000
+else
+    seconds=1200  # a 32-bit start through QEMU takes a minute or more, each message seconds
+    message_timeout=120000
+fi
+
+# walk <exe> <locale:code page> <folder>: the driver's walk under that locale, its record in the
+# folder. Fails when the driver fails or ran no test, or Wine gave another code page.
+walk() {
+    walk_locale=${2%%:*}
+    walk_codepage=${2##*:}
+    rm -rf "$3"
+    mkdir -p "$3"
+    "$WINESERVER" -k 8>&- 9>&- 2>/dev/null
+    timeout 60 "$WINESERVER" -w 8>&- 9>&- 2>/dev/null
+    LC_ALL=$walk_locale timeout -k 10 "$seconds" "$WINE64" "$driver" \
+        "--dorvel=$(wine_session_winpath "$1")" \
+        "--artifacts=$(wine_session_winpath "$3")" \
+        "--message-timeout-ms=$message_timeout" --gtest_filter='CodePage.*' \
+        "--gtest_output=json:$(wine_session_winpath "$3/walk.json")" 8>&- 9>&- >"$3/driver.log" 2>&1
+    walk_status=$?
+    for shot in window list; do
+        [ ! -f "$3/$shot.bmp" ] || convert "$3/$shot.bmp" "$3/$shot.png" 2>/dev/null
+    done
+    if [ "$walk_status" -ne 0 ]; then
+        echo "codepage_walk: $walk_locale: the driver failed (exit code $walk_status); its output:" >&2
+        sed 's/^/    /' "$3/driver.log" >&2
+        return 1
+    fi
+    /usr/bin/python3 "$VARNITZ_ROOT/tests/release/gtest_ran.py" "$3/walk.json" "codepage walk $walk_locale" || return 1
+    walk_seen=$(cat "$3/codepage.txt" 2>/dev/null)
+    if [ "$walk_seen" != "$walk_codepage" ]; then
+        echo "codepage_walk: $walk_locale gave the code page \"$walk_seen\", not $walk_codepage (is the locale generated?)" >&2
+        return 1
+    fi
+}
+
+# differences <folder> <reference folder>: the records that differ, one word each; nothing when
+# all are the same. A missing record differs.
+differences() {
+    for record in $RECORDS; do
+        cmp -s "$1/$record" "$2/$record" || echo "$record"
+    done
+}
+
+started=$(date +%s)
+reference=$artifacts/${REFERENCE%%.*}
+walk "$dorvel" "$REFERENCE" "$reference" || exit 1
+echo "codepage_walk: $(basename "$dorvel") under ${REFERENCE%%:*}, code page ${REFERENCE##*:}: the reference"
+
+if [ -n "$planted" ]; then
+    # The driver may fail on it as well; only the comparison counts here.
+    walk "$planted" en_US.UTF-8:1252 "$artifacts/planted" 2>/dev/null
+    caught=$(differences "$artifacts/planted" "$reference" | tr '\n' ' ')
+    case $caught in
+        *window.bmp*walk.txt*) echo "codepage_walk: the planted fault (bytes unconverted under 1252) is caught: $caught" ;;
+        *) echo "codepage_walk: FAILED: the planted fault went unseen (differs: ${caught:-nothing})" >&2; exit 1 ;;
+    esac
+fi
+
+failed=0
+for other in $OTHERS; do
+    folder=$artifacts/${other%%.*}
+    if ! walk "$dorvel" "$other" "$folder"; then
+        failed=1
+        continue
+    fi
+    different=$(differences "$folder" "$reference")
+    if [ -n "$different" ]; then
+        failed=1
+        echo "codepage_walk: FAILED: under ${other%%:*} (code page ${other##*:}) these differ from ${REFERENCE%%:*}:" $different >&2
+        ! cmp -s "$folder/walk.txt" "$reference/walk.txt" && diff "$reference/walk.txt" "$folder/walk.txt" | head -20 >&2
+        for shot in window list; do
+            [ -f "$folder/$shot.png" ] && compare "$reference/$shot.png" "$folder/$shot.png" "$folder/$shot-difference.png" 2>/dev/null
+        done
+        continue
+    fi
+    echo "codepage_walk: under ${other%%:*}, code page ${other##*:}: the same pixels and texts as ${REFERENCE%%:*}"
+done
+echo "codepage_walk: $(( $(date +%s) - started )) s"
+exit $failed

@@ -1,69 +1,41 @@
 #!/bin/sh
 # Installs what is missing, builds everything and runs every test.
-#   scripts/test.sh            all stages
+#   scripts/test.sh                    all stages
 #   scripts/test.sh native win64 ...   only these stages
-# The stages are the table below. release and fuzz, given after win64, run beside the rest once
-# win64's build is done, one after another and at the lowest priority: the end-to-end runs mostly
-# wait on Wine and would otherwise leave a core idle for minutes, and their timings keep the
-# processor they need. The lane's output is printed when it ends. VARNITZ_TEST_SERIAL=1 runs every
-# stage after the other.
 #
-# Each stage runs as a process group of its own and records its exit status in a file
-# (build/test-logs/status/<stage>); the run passes only when every stage it was to run wrote 0 there,
-# so a stage killed by a signal, or one whose log could not be written, fails the run by name. A
-# failed or interrupted run ends what it started: the lane, the Wine prefix boot and, through their
-# own clean-up, their Xvfb displays and wineservers.
+# The stages are the table below. A stage runs in its lane: the lanes run at the same time, each
+# its stages one after another, "main" at normal priority and "beside" at the lowest, so that the
+# second core works while the end-to-end runs mostly wait on Wine, and those runs still get the
+# processor when they time the program's answers. VARNITZ_TEST_SERIAL=1 runs all in one lane, in
+# the table's order.
+#
+# What a run starts ends with it. The run lives in a PID namespace of its own (unshare), and each
+# stage in one of its own inside it: when the run ends, by itself, by a failure, by SIGINT, SIGTERM
+# or SIGHUP, or because the shell that started it died, the kernel ends every process in it, the
+# children of timeout and setsid, Wine programs and servers and Xvfb displays included; a stage past
+# its time limit is ended the same way, alone. One run per checkout: a second one refuses at once
+# and names the run that holds the checkout. Each run keeps its own record in
+# build/test-logs/<run>/ (build/test-logs/last is the newest): a log and a status file a stage,
+# which alone decide the verdict, and at the end each stage's wall and CPU time and the cores busy.
 set -eu
-cd "$(dirname "$0")/.."
-ROOT=$(pwd)
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
 
-# name     needs    beside  title
+# name     lane    limit  needs  title
 STAGE_TABLE='
-native     -        no      native unit tests
-asan       -        no      unit tests under AddressSanitizer and UndefinedBehaviorSanitizer
-i686       -        no      x87 arithmetic of the shipped build, on a 32-bit and a 64-bit x87
-win64      wine     no      Windows build under wine64: unit tests and end-to-end suite
-release    wine     yes     shipped 32-bit Dorvel.exe: file checks, reproducibility, 32-bit Wine
-fuzz       -        yes     fuzz targets
-web        -        no      varnitz.html in Chromium, Firefox and WebKit
+native     beside  900    -      native unit tests
+asan       beside  1200   -      unit tests under AddressSanitizer and UndefinedBehaviorSanitizer
+i686       beside  1800   -      x87 arithmetic of the shipped build, on a 32-bit and a 64-bit x87
+win64      main    2400   wine   Windows build under wine64: unit tests and end-to-end suite
+web        main    1800   -      varnitz.html in Chromium, Firefox and WebKit
+release    beside  2400   wine   shipped 32-bit Dorvel.exe: file checks, reproducibility, 32-bit Wine
+fuzz       beside  1200   -      fuzz targets
+runner     main    600    -      the runner itself, on stand-in stages
 '
-# needs: wine, the Wine prefixes, which boot beside the first stages on a fresh machine.
-# beside: may run in the lane beside the win64 tests.
+# limit: seconds, after which the stage is ended and fails. needs: wine, the Wine prefixes, which
+# boot beside the first stages on a fresh machine.
 
-# stage_field <stage> <needs|beside|title>
-stage_field() {
-    printf '%s\n' "$STAGE_TABLE" | awk -v stage="$1" -v field="$2" '
-        $1 == stage {
-            if (field == "needs") print $2
-            else if (field == "beside") print $3
-            else { $1 = $2 = $3 = ""; sub(/^ +/, ""); print }
-        }'
-}
-ALL_STAGES=$(printf '%s\n' "$STAGE_TABLE" | awk 'NF { printf "%s ", $1 }')
-
-LOGS="$ROOT/build/test-logs"
-STATUS="$LOGS/status"
-JOBS=${JOBS:-2}
-export JOBS
-
-section() { printf '\n=== %s ===\n' "$*"; }
-
-# In the lane beside the win64 tests every command runs at the lowest priority: the end-to-end
-# runs there time the program's answers, and the lane takes only what they leave.
-lane_nice=
-
-build() {
-    cmake --preset "$1" >/dev/null && $lane_nice cmake --build --preset "$1" -j "$JOBS"
-}
-
-# Tests that need the machine to themselves say so (RUN_SERIAL); the rest share the cores.
-run_tests() {
-    $lane_nice ctest --preset "$1" -j "$JOBS"
-}
-
-# stage_commands <name> [build|test]: what a stage does; win64's build and tests also apart.
+# stage_commands <name>: what a stage does.
 stage_commands() {
-    section "$(stage_field "$1" title)${2:+ ($2)}"
     case $1 in
         native) build linux && run_tests linux ;;
         asan) build linux-asan && run_tests linux-asan ;;
@@ -72,57 +44,225 @@ stage_commands() {
             build linux-i686 && run_tests linux-i686 &&
             section "x87 arithmetic: unit tests as 64-bit programs on the x87, on the processor" &&
             build linux-x87 && run_tests linux-x87 ;;
-        win64)
-            case ${2:-all} in
-                build) build win64 ;;
-                test) run_tests win64 ;;
-                *) build win64 && run_tests win64 ;;
-            esac ;;
-        release) $lane_nice "$ROOT/tests/release/run_release_checks.sh" ;;
-        fuzz) $lane_nice "$ROOT/fuzz/run_fuzz.sh" ;;
+        win64) build win64 && run_tests win64 ;;
+        release) "$ROOT/tests/release/run_release_checks.sh" ;;
+        fuzz) "$ROOT/fuzz/run_fuzz.sh" ;;
         web) build web && run_tests web ;;
+        runner) "$ROOT/tests/runner/runner_test.sh" ;;
     esac
 }
 
-# stage <name> [build|test]: runs the stage and records its status: "started <time>" first, then
-# "<status> <seconds>". A record left at "started" is a stage that never ended by itself.
-stage() {
-    start=$(date +%s)
-    echo "started $start" >"$STATUS/$1"
-    status=0
-    stage_commands "$@" || status=$?
-    took=$(( $(date +%s) - start ))
-    if [ "$status" = 0 ]; then
-        echo "stage $1${2:+ ($2)} passed in $took s"
-    else
-        echo "stage $1${2:+ ($2)} FAILED with status $status after $took s"
-    fi
-    echo "$status $took" >"$STATUS/$1"
-    return "$status"
+# The runner's own tests put stand-in stages here: a file that sets STAGE_TABLE and stage_commands.
+if [ -n "${VARNITZ_TEST_STAGES:-}" ]; then
+    . "$VARNITZ_TEST_STAGES"
+fi
+
+stage_field() {
+    printf '%s\n' "$STAGE_TABLE" | awk -v stage="$1" -v field="$2" '
+        $1 == stage {
+            if (field == "lane") print $2
+            else if (field == "limit") print $3
+            else if (field == "needs") print $4
+            else { $1 = $2 = $3 = $4 = ""; sub(/^ +/, ""); print }
+        }'
+}
+ALL_STAGES=$(printf '%s\n' "$STAGE_TABLE" | awk 'NF { printf "%s ", $1 }')
+
+LOGS="$ROOT/build/test-logs"
+JOBS=${JOBS:-2}
+export JOBS
+
+section() { printf '\n=== %s ===\n' "$*"; }
+
+# In the lane beside, every command runs at the lowest priority (the lane itself is niced).
+build() {
+    cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$JOBS"
 }
 
-# Internal: one stage, or the lane's stages one after another (stopping at a failure), each run by
-# scripts/test.sh itself under setsid, so that the whole group can be ended.
-case ${1:-} in
-    --stage)
-        shift
-        stage "$@"
-        exit ;;
-    --lane)
-        shift
-        lane_nice="nice -n 19"
+# Tests that need the machine to themselves say so (RUN_SERIAL); the rest share the cores.
+run_tests() {
+    ctest --preset "$1" -j "$JOBS"
+}
+
+# The CPU seconds of a shell's finished children, from `times`: user plus system.
+children_cpu() {
+    times | awk 'NR == 2 {
+        for (i = 1; i <= 2; ++i) { split($i, t, /m|s/); total += t[1] * 60 + t[2] }
+        printf "%.0f", total
+    }'
+}
+
+# --stage <run dir> <name>: one stage, as PID 1 of its own namespace. Its status file holds
+# "started <time>" first, then "<status> <wall s> <cpu s>". A record left at "started" is a stage
+# that never ended by itself.
+if [ "${1:-}" = --stage ]; then
+    status_file="$2/status/$3"
+    trap 'exit 143' TERM INT HUP  # PID 1 of a namespace ignores signals it has no handler for
+    start=$(date +%s)
+    echo "started $start" >"$status_file"
+    section "$(stage_field "$3" title)"
+    status=0
+    stage_commands "$3" || status=$?
+    took=$(( $(date +%s) - start ))
+    cpu=$(children_cpu)
+    if [ "$status" = 0 ]; then
+        echo "stage $3 passed in $took s (CPU $cpu s)"
+    else
+        echo "stage $3 FAILED with status $status after $took s"
+    fi
+    echo "$status $took $cpu" >"$status_file"
+    exit "$status"
+fi
+
+# NAMESPACE: the command before another that makes it PID 1 of a PID namespace of its own, with
+# its own /proc. When that unshare dies, whatever the cause, its child gets the signal given and
+# the kernel ends everything else inside. A user who is not root maps to itself in a user
+# namespace of its own, which may hold the others.
+if [ "$(id -u)" = 0 ]; then
+    NAMESPACE="unshare --pid --fork --mount-proc"
+else
+    NAMESPACE="unshare --user --map-current-user --pid --fork --mount-proc"
+fi
+
+# --run <run dir> <stages>: the run itself, as PID 1 of its namespace.
+if [ "${1:-}" = --run ]; then
+    RUN=$2
+    shift 2
+    STAGES=$*
+    STATUS=$RUN/status
+    mkdir -p "$STATUS"
+    run_start=$(date +%s)
+
+    # Ending the run ends all: the kernel ends every process of this namespace with its PID 1.
+    trap 'echo "scripts/test.sh interrupted" >&2; exit 130' INT TERM HUP
+
+    # run_lane <stages>: each stage as PID 1 of a namespace of its own, one after the other, each
+    # within its time limit (timeout kills its unshare, and with it the stage's every process);
+    # stops at a failure.
+    run_lane() {
         for s in "$@"; do
-            stage "$s" || exit 1
+            limit=$(stage_field "$s" limit)
+            stage_status=0
+            # shellcheck disable=SC2086
+            timeout -s KILL "$limit" $NAMESPACE --kill-child $lane_nice "$ROOT/scripts/test.sh" --stage "$RUN" "$s" \
+                >"$RUN/$s.log" 2>&1 || stage_status=$?
+            case $(cat "$STATUS/$s" 2>/dev/null) in
+                started*)
+                    if [ "$stage_status" = 124 ] || [ "$stage_status" = 137 ]; then
+                        echo "stage $s: ended at its limit of $limit s" >>"$RUN/$s.log"
+                    else
+                        echo "stage $s: killed (status $stage_status) before its verdict" >>"$RUN/$s.log"
+                    fi ;;
+            esac
+            echo "$s: $(tail -n 1 "$RUN/$s.log")"
+            [ "$stage_status" = 0 ] || return 1
         done
-        exit 0 ;;
-esac
+    }
+
+    # The Wine prefix boots once on a fresh machine: minutes where its 32-bit half runs through
+    # QEMU. It boots beside the first stages; the first that needs it waits for it.
+    boot_pid=
+    for s in $STAGES; do
+        [ "$(stage_field "$s" needs)" = wine ] || continue
+        # shellcheck disable=SC2086
+        VARNITZ_ROOT=$ROOT $NAMESPACE --kill-child sh -c '. "$VARNITZ_ROOT/scripts/wine_session.sh" &&
+            wine_session_boot_ahead wow64 e2e release codepage; echo $? >"$0"' "$STATUS/boot" >"$RUN/boot.log" 2>&1 &
+        boot_pid=$!
+        break
+    done
+
+    main=
+    beside=
+    for s in $STAGES; do
+        if [ -z "${VARNITZ_TEST_SERIAL:-}" ] && [ "$(stage_field "$s" lane)" = beside ]; then
+            beside="$beside $s"
+        else
+            main="$main $s"
+        fi
+    done
+    lane_pids=
+    if [ -n "$beside" ]; then
+        echo "beside, at the lowest priority:$beside"
+        # shellcheck disable=SC2086
+        (lane_nice="nice -n 19" && run_lane $beside) &
+        lane_pids="$lane_pids $!"
+    fi
+    if [ -n "$main" ]; then
+        echo "main:$main"
+        # shellcheck disable=SC2086
+        (lane_nice= && run_lane $main) &
+        lane_pids="$lane_pids $!"
+    fi
+    for lane in $lane_pids; do wait "$lane" || true; done
+
+    for s in $STAGES; do
+        printf '\n----- %s (%s) -----\n' "$s" "$RUN/$s.log"
+        cat "$RUN/$s.log" 2>/dev/null || echo "(no log)"
+    done
+
+    # The verdict, from the status files alone.
+    failed=
+    not_run=
+    for s in $STAGES; do
+        record=$(cat "$STATUS/$s" 2>/dev/null) || record=
+        case $record in
+            "0 "*) ;;
+            "") not_run="$not_run $s" ;;
+            started*) failed="$failed $s (it never ended by itself: killed, or past its limit of $(stage_field "$s" limit) s)" ;;
+            *) failed="$failed $s (status ${record%% *})" ;;
+        esac
+    done
+    [ -z "$not_run" ] || [ -n "$failed" ] || failed="the stages did not run:$not_run"
+
+    # A failed run need not wait for the prefix boot: ending the run ends it.
+    if [ -n "$boot_pid" ] && [ -z "$failed" ]; then
+        wait "$boot_pid" || true
+        boot_pid=
+        boot_status=$(cat "$STATUS/boot" 2>/dev/null) || boot_status=
+        if [ "$boot_status" != 0 ]; then
+            echo "the Wine prefix boot FAILED (status ${boot_status:-none}); the end of its log:" >&2
+            tail -n 20 "$RUN/boot.log" >&2 || true
+            failed="Wine prefix boot"
+        fi
+    fi
+
+    # Wall and CPU time: each stage's, and the run's, with the cores busy on average.
+    wall=$(( $(date +%s) - run_start ))
+    printf '\n%-10s %8s %8s\n' stage "wall s" "CPU s"
+    for s in $STAGES; do
+        record=$(cat "$STATUS/$s" 2>/dev/null) || record=
+        set -- $record
+        case ${1:-} in started|"") printf '%-10s %8s %8s\n' "$s" - - ;; *) printf '%-10s %8s %8s\n' "$s" "${2:-?}" "${3:-?}" ;; esac
+    done
+    cpu=$(children_cpu)
+    echo "run: $wall s wall, $cpu s CPU, $(awk -v c="$cpu" -v w="$wall" 'BEGIN { printf "%.2f", w ? c / w : 0 }') cores busy on average" |
+        tee "$RUN/times"
+
+    if [ -n "$failed" ]; then
+        echo "FAILED:$failed" >&2
+        [ -z "$not_run" ] || echo "not run:$not_run" >&2
+        exit 1
+    fi
+    echo "all stages passed: $STAGES"
+    exit 0
+fi
 
 STAGES=${*:-$ALL_STAGES}
 for s in $STAGES; do
-    [ -n "$(stage_field "$s" beside)" ] || { echo "unknown stage: $s (the stages: $ALL_STAGES)" >&2; exit 2; }
+    [ -n "$(stage_field "$s" lane)" ] || { echo "unknown stage: $s (the stages: $ALL_STAGES)" >&2; exit 2; }
 done
 
-"$ROOT/scripts/setup.sh"
+# One run per checkout: the lock is held by every process of the run, and goes with the last.
+mkdir -p "$LOGS"
+exec 7>>"$LOGS/lock"
+if ! flock -n 7; then
+    echo "scripts/test.sh: another run holds this checkout: $(cat "$LOGS/holder" 2>/dev/null || echo unknown)" >&2
+    exit 1
+fi
+RUN_ID=$(date +%Y%m%d-%H%M%S)-$$
+echo "run $RUN_ID (pid $$, user $(id -un), started $(date '+%F %T')): scripts/test.sh $*" >"$LOGS/holder"
+
+[ -n "${VARNITZ_TEST_NO_SETUP:-}" ] || "$ROOT/scripts/setup.sh"
 
 # Every build goes through ccache, which keeps its cache across checkouts: a fresh clone compiles
 # only what changed since the machine last built it. Paths count from the checkout's root, so a clone
@@ -131,122 +271,27 @@ done
 export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
 export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
 
-mkdir -p "$STATUS"
-rm -f "$STATUS"/*
+# The newest runs' records are kept, the older ones go.
+RUN="$LOGS/$RUN_ID"
+mkdir -p "$RUN"
+ln -sfn "$RUN_ID" "$LOGS/last"
+ls -1d "$LOGS"/2*-* 2>/dev/null | head -n -5 | while read -r old; do rm -rf "$old"; done
 
-# Process groups started here, ended by the EXIT trap if they are still running.
-boot_pid=
-lane_pid=
-stage_pid=
-end_group() {
-    [ -n "$1" ] || return 0
-    kill -TERM "-$1" 2>/dev/null || return 0
-    wait "$1" 2>/dev/null || true
+echo "scripts/test.sh: run $RUN_ID, record in $RUN"
+# The run's unshare dies with this shell, even by SIGKILL (setpriv's parent-death signal); with it,
+# the runner gets SIGTERM, says so and ends, and the kernel ends everything else. unshare itself
+# holds back SIGINT and SIGTERM while it waits, so this shell takes them and kills it.
+# shellcheck disable=SC2086
+setpriv --pdeathsig KILL $NAMESPACE --kill-child=SIGTERM "$ROOT/scripts/test.sh" --run "$RUN" $STAGES &
+run_pid=$!
+# The runner's last processes release the checkout's lock as they go: the verdict waits for that.
+interrupted() {
+    kill -KILL "$run_pid" 2>/dev/null || true
+    exec 7>&-
+    flock -w 60 "$LOGS/lock" true || echo "scripts/test.sh: the run still holds the checkout after 60 s" >&2
+    exit 130
 }
-cleanup() {
-    end_group "$stage_pid"
-    end_group "$lane_pid"
-    end_group "$boot_pid"
-}
-trap cleanup EXIT
-trap 'echo "scripts/test.sh interrupted" >&2; exit 130' INT TERM HUP
-
-# run_group <pid variable> <log or -> <arguments of scripts/test.sh>: in the background, in a group
-# of its own.
-run_group() {
-    pid_variable=$1
-    log=$2
-    shift 2
-    if [ "$log" = - ]; then
-        setsid "$ROOT/scripts/test.sh" "$@" &
-    else
-        setsid "$ROOT/scripts/test.sh" "$@" >"$log" 2>&1 &
-    fi
-    eval "$pid_variable=\$!"
-}
-
-# The Wine prefix boots once on a fresh machine: minutes where its 32-bit half runs through QEMU.
-# It boots beside the first stages; the first stage that needs it waits for it.
-for s in $STAGES; do
-    [ "$(stage_field "$s" needs)" = wine ] || continue
-    VARNITZ_ROOT=$ROOT setsid sh -c '. "$VARNITZ_ROOT/scripts/wine_session.sh" &&
-        wine_session_boot_ahead wow64 e2e release; echo $? >"$0"' "$STATUS/boot" >"$LOGS/boot.log" 2>&1 &
-    boot_pid=$!
-    break
-done
-
-beside=
-if [ -z "${VARNITZ_TEST_SERIAL:-}" ]; then
-    after_win64=0
-    for s in $STAGES; do
-        if [ "$s" = win64 ]; then
-            after_win64=1
-        elif [ "$after_win64" = 1 ] && [ "$(stage_field "$s" beside)" = yes ]; then
-            beside="$beside $s"
-        fi
-    done
-fi
-
-# run_stage <name> [build|test]: a stage in the foreground; its status is the stage's.
-run_stage() {
-    run_group stage_pid - --stage "$@"
-    stage_status=0
-    wait "$stage_pid" || stage_status=$?
-    stage_pid=
-    return "$stage_status"
-}
-
-lane_status=
-for s in $STAGES; do
-    case " $beside " in *" $s "*) continue ;; esac
-    if [ "$s" != win64 ] || [ -z "$beside" ]; then
-        run_stage "$s" || break
-        continue
-    fi
-    run_stage win64 build || break
-    echo "beside the stages from here on:$beside (output in $LOGS/beside.log, printed when they end)"
-    # shellcheck disable=SC2086
-    run_group lane_pid "$LOGS/beside.log" --lane $beside
-    run_stage win64 test || break
-done
-if [ -n "$lane_pid" ]; then
-    lane_status=0
-    wait "$lane_pid" || lane_status=$?
-    lane_pid=
-    printf '\n--- beside:%s ---\n' "$beside"
-    cat "$LOGS/beside.log" || echo "(no log of the stages beside)"
-fi
-
-# The verdict, from the status files alone.
-failed=
-not_run=
-for s in $STAGES; do
-    record=$(cat "$STATUS/$s" 2>/dev/null) || record=
-    case $record in
-        "0 "*) ;;
-        "") not_run="$not_run $s" ;;
-        started*)
-            failed="$failed $s (it never ended by itself${lane_status:+; the lane beside ended with status $lane_status})" ;;
-        *) failed="$failed $s (status ${record% *})" ;;
-    esac
-done
-[ -z "$not_run" ] || [ -n "$failed" ] || failed="the stages did not run:$not_run"
-
-# A failed run need not wait for the prefix boot: the EXIT trap ends it.
-if [ -n "$boot_pid" ] && [ -z "$failed" ]; then
-    wait "$boot_pid" || true
-    boot_pid=
-    boot_status=$(cat "$STATUS/boot" 2>/dev/null) || boot_status=
-    if [ "$boot_status" != 0 ]; then
-        echo "the Wine prefix boot FAILED (status ${boot_status:-none}); the end of its log:" >&2
-        tail -n 20 "$LOGS/boot.log" >&2 || true
-        failed="Wine prefix boot"
-    fi
-fi
-
-if [ -n "$failed" ]; then
-    echo "FAILED:$failed" >&2
-    [ -z "$not_run" ] || echo "not run:$not_run" >&2
-    exit 1
-fi
-echo "all stages passed: $STAGES"
+trap interrupted INT TERM HUP
+status=0
+wait "$run_pid" || status=$?
+exit "$status"

@@ -53,7 +53,7 @@ walk() {
     mkdir -p "$3"
     "$WINESERVER" -k 8>&- 9>&- 2>/dev/null
     timeout 60 "$WINESERVER" -w 8>&- 9>&- 2>/dev/null
-    LC_ALL=$walk_locale timeout -k 10 "$seconds" "$WINE64" "$driver" \
+    LC_ALL=$walk_locale WINEDEBUG=err+all,fixme-all timeout -k 10 "$seconds" "$WINE64" "$driver" \
         "--dorvel=$(wine_session_winpath "$1")" \
         "--artifacts=$(wine_session_winpath "$3")" \
         "--message-timeout-ms=$message_timeout" --gtest_filter='CodePage.*' \

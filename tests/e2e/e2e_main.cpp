@@ -30,6 +30,8 @@ std::string DirectoryOfThisProgram() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Unbuffered: a driver that dies still shows the last test it began.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     ::testing::InitGoogleTest(&argc, argv);
     std::string dorvel;
     std::string artifacts = ".";

@@ -2,7 +2,8 @@
 # Runs the end-to-end driver against Dorvel.exe under wine64 on a virtual display of its own.
 # Usage: run_e2e.sh <driver.exe> <Dorvel.exe> [artefact directory] [driver arguments...]
 # The driver arguments may choose tests, as --gtest_filter=Stress*. VARNITZ_E2E_DRIVER_TIMEOUT sets
-# how many seconds the driver may take (280 unless set); VARNITZ_E2E_WINEDEBUG sets WINEDEBUG.
+# how many seconds the driver may take (280 unless set); VARNITZ_E2E_WINEDEBUG sets WINEDEBUG (Wine's
+# error lines unless set).
 # The suite has a prefix of its own, one run at a time: its clean-up ends everything in it.
 # A run counts only when the driver's googletest report (e2e.json in the artefact directory) shows
 # tests run: a filter that selects nothing exits 0 as well.
@@ -21,7 +22,6 @@ VARNITZ_ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 . "$VARNITZ_ROOT/scripts/wine_session.sh"
 trap wine_session_cleanup EXIT
 trap 'exit 130' INT TERM HUP
-export WINEDEBUG=${VARNITZ_E2E_WINEDEBUG:--all}
 mkdir -p "$artifacts"
 rm -f "$artifacts/window.bmp" "$artifacts/window.png" "$artifacts/e2e.json"
 
@@ -32,18 +32,27 @@ echo "e2e: display $DISPLAY, prefix $WINEPREFIX"
 # A run killed inside the thick-frame test leaves its caption height in the cached prefix.
 "$WINE64" reg delete 'HKCU\Control Panel\Desktop\WindowMetrics' /v CaptionHeight /f >/dev/null 2>&1 8>&- 9>&-
 
+# Wine's own error lines (and the driver's stderr) go to a file, printed when the run fails: a
+# driver that could not start, or died, still says why.
 driver_timeout=${VARNITZ_E2E_DRIVER_TIMEOUT:-280}
-timeout -k 10 "$driver_timeout" "$WINE64" "$driver" \
+wine_errors="$artifacts/wine-errors.log"
+WINEDEBUG=${VARNITZ_E2E_WINEDEBUG:-err+all,fixme-all} timeout -k 10 "$driver_timeout" "$WINE64" "$driver" \
     "--dorvel=$(wine_session_winpath "$dorvel")" \
     "--artifacts=$(wine_session_winpath "$artifacts")" \
     "--gtest_output=json:$(wine_session_winpath "$artifacts/e2e.json")" \
-    "$@" 8>&- 9>&-
+    "$@" 8>&- 9>&- 2>"$wine_errors"
 status=$?
 if [ $status -eq 0 ]; then
     /usr/bin/python3 "$(dirname "$0")/../release/gtest_ran.py" "$artifacts/e2e.json" "e2e" || status=1
 fi
-if [ $status -eq 124 ]; then
-    echo "e2e: the driver did not finish within $driver_timeout s" >&2
+if [ $status -ne 0 ]; then
+    if [ $status -eq 124 ]; then
+        echo "e2e: the driver did not finish within $driver_timeout s" >&2
+    else
+        echo "e2e: the driver ended with exit status $status" >&2
+    fi
+    echo "e2e: Wine's error output (the last 40 of $(wc -l <"$wine_errors") lines, all in $wine_errors):" >&2
+    tail -n 40 "$wine_errors" | sed 's/^/    /' >&2
 fi
 
 # The driver writes the screenshot as a bitmap; keep a PNG beside it for viewing.

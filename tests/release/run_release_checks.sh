@@ -68,12 +68,9 @@ cmake --preset win32-tests >/dev/null
 cmake --build --preset win32-tests -j "$JOBS"
 cp build/win32-tests/tests/unit_tests.exe "$stage/"
 
-section "under 32-bit Wine: the unit tests, then one long session judged by the reference"
+section "under 32-bit Wine: the unit tests, one long session judged by the reference, the code page walk"
 /usr/bin/python3 tests/release/gtest_ran.py --self-test
 tests/release/session_win32.sh "$exe" "$stage/unit_tests.exe"
-
-section "under 32-bit Wine: the window under the code pages 1252, 1257 and UTF-8, as under 1251"
-tests/e2e/codepage_walk.sh build/win64/tests/e2e/varnitz_e2e_driver.exe "$exe" build/release-codepages
 
 section "summary"
 for file in "$exe" "$zip" "$page"; do

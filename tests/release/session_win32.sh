@@ -4,7 +4,8 @@
 # With a second program (the unit tests built by the win32-tests preset), that runs first, in the
 # same prefix, and must pass. Then one long session with the exe (tests/e2e/session_test.cpp): its
 # start texts, typing, pastes and every material, judged after every action by the independent
-# reference; it ends by closing the window and expects exit code 0.
+# reference; it ends by closing the window and expects exit code 0. Last, the code page walk
+# (tests/e2e/codepage_walk.sh): the window under 1252, 1257 and UTF-8 as under 1251.
 #
 # 32-bit Wine runs on the processor where the kernel runs 32-bit programs, and through QEMU user
 # emulation where it cannot (scripts/setup.sh, scripts/x86_32.sh), where each start takes a minute
@@ -36,9 +37,10 @@ if ! timeout 120 "$WINE32" --version >/dev/null 2>&1; then
 fi
 echo "session_win32: $how"
 
-cmake --preset win64 >/dev/null
-cmake --build --preset win64 -j "${JOBS:-2}" --target varnitz_e2e_driver varnitz_e2e_probe >/dev/null
-driver=build/win64/tests/e2e/varnitz_e2e_driver.exe
+# The driver in a tree of its own: the win64 stage may be running its tests from build/win64.
+cmake --preset win64 -B build/release-driver >/dev/null
+cmake --build build/release-driver -j "${JOBS:-2}" --target varnitz_e2e_driver varnitz_e2e_probe >/dev/null
+driver=build/release-driver/tests/e2e/varnitz_e2e_driver.exe
 artifacts=build/release-session
 
 trap wine_session_cleanup EXIT
@@ -64,3 +66,7 @@ wine_session_run session_win32 900 "$driver" "--dorvel=$(wine_session_winpath "$
     "--artifacts=$(wine_session_winpath "$artifacts")" --message-timeout-ms=120000 --gtest_filter='Session*' \
     "--gtest_output=json:$(wine_session_winpath "$artifacts/session.json")"
 /usr/bin/python3 tests/release/gtest_ran.py "$artifacts/session.json" "the long session"
+
+echo "session_win32: the window under the code pages 1252, 1257 and UTF-8, as under 1251"
+wine_session_cleanup
+tests/e2e/codepage_walk.sh "$driver" "$exe" build/release-codepages 8>&- 9>&-

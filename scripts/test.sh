@@ -84,12 +84,13 @@ run_tests() {
     ctest --preset "$1" -j "$JOBS"
 }
 
-# The CPU seconds of a shell's finished children, from `times`: user plus system.
-children_cpu() {
-    times | awk 'NR == 2 {
+# cpu_of_times <file>: the CPU seconds of a shell's finished children, user plus system, from what
+# `times` wrote into the file (run in that shell: a command substitution's subshell has no children).
+cpu_of_times() {
+    awk 'NR == 2 {
         for (i = 1; i <= 2; ++i) { split($i, t, /m|s/); total += t[1] * 60 + t[2] }
         printf "%.0f", total
-    }'
+    }' "$1"
 }
 
 # --stage <run dir> <name>: one stage, as PID 1 of its own namespace. Its status file holds
@@ -104,7 +105,8 @@ if [ "${1:-}" = --stage ]; then
     status=0
     stage_commands "$3" || status=$?
     took=$(( $(date +%s) - start ))
-    cpu=$(children_cpu)
+    times >"$2/$3.times"
+    cpu=$(cpu_of_times "$2/$3.times")
     if [ "$status" = 0 ]; then
         echo "stage $3 passed in $took s (CPU $cpu s)"
     else
@@ -234,7 +236,8 @@ if [ "${1:-}" = --run ]; then
         set -- $record
         case ${1:-} in started|"") printf '%-10s %8s %8s\n' "$s" - - ;; *) printf '%-10s %8s %8s\n' "$s" "${2:-?}" "${3:-?}" ;; esac
     done
-    cpu=$(children_cpu)
+    times >"$RUN/times.raw"
+    cpu=$(cpu_of_times "$RUN/times.raw")
     echo "run: $wall s wall, $cpu s CPU, $(awk -v c="$cpu" -v w="$wall" 'BEGIN { printf "%.2f", w ? c / w : 0 }') cores busy on average" |
         tee "$RUN/times"
 
@@ -268,7 +271,7 @@ echo "run $RUN_ID (pid $$, user $(id -un), started $(date '+%F %T')): scripts/te
 # only what changed since the machine last built it. Paths count from the checkout's root, so a clone
 # elsewhere finds the same entries (its debug information then names the first checkout's folders).
 # The reproducibility check builds without it.
-export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
 export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
 
 # The newest runs' records are kept, the older ones go.

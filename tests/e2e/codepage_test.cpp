@@ -119,6 +119,12 @@ TEST_F(CodePage, Walk) {
     walk += FieldTexts(app, "pasted what 1251 lacks into thickness");
     SetText(app.fields[Capacitance], "1е3");
     walk += FieldTexts(app, "capacitance set by a message");
+    // Texts longer than the program's buffer on its stack: read through one from the heap.
+    SetText(app.fields[Capacitance], "2" + std::string(100, '\xFF'));
+    walk += FieldTexts(app, "long text set by a message");
+    ClickField(app, Permittivity);
+    Paste(app, Permittivity, "4" + std::string(100, '\xE6'));
+    walk += FieldTexts(app, "long text pasted");
 
     // The closed list: a Russian letter picks the first entry it begins, an arrow the next one;
     // then the mouse takes the last entry.

@@ -285,7 +285,9 @@ echo "scripts/test.sh: run $RUN_ID, record in $RUN"
 # the runner gets SIGTERM, says so and ends, and the kernel ends everything else. unshare itself
 # holds back SIGINT and SIGTERM while it waits, so this shell takes them and kills it.
 # shellcheck disable=SC2086
-setpriv --pdeathsig KILL $NAMESPACE --kill-child=SIGTERM "$ROOT/scripts/test.sh" --run "$RUN" $STAGES &
+pdeath="setpriv --pdeathsig KILL"
+command -v setpriv >/dev/null 2>&1 || pdeath=
+$pdeath $NAMESPACE --kill-child=SIGTERM "$ROOT/scripts/test.sh" --run "$RUN" $STAGES &
 run_pid=$!
 # The runner's last processes release the checkout's lock as they go: the verdict waits for that.
 interrupted() {

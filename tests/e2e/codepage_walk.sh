@@ -117,5 +117,14 @@ for other in $OTHERS; do
     fi
     echo "codepage_walk: under ${other%%:*}, code page ${other##*:}: the same pixels and texts as ${REFERENCE%%:*}"
 done
+# Side by side for a reader, 1251 first.
+for shot in window list; do
+    set --
+    for locale in $REFERENCE $OTHERS; do
+        [ ! -f "$artifacts/${locale%%.*}/$shot.png" ] || set -- "$@" "$artifacts/${locale%%.*}/$shot.png"
+    done
+    convert "$@" +append "$artifacts/$shot-side-by-side.png" 2>/dev/null &&
+        echo "codepage_walk: $artifacts/$shot-side-by-side.png"
+done
 echo "codepage_walk: $(( $(date +%s) - started )) s"
 exit $failed

@@ -47,41 +47,31 @@ check() {
 work=$(mktemp -d "${TMPDIR:-/tmp}/check_no_static_init.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# expect <status> <what> <folder> [<input>]: the self-test's one case; a refused input (the folder
+# case_of <status> <what> <folder> [<text>]: the self-test's one case; a refused input (the folder
 # unless given) must be named.
-expect() {
-    status=0
-    check "$3" "$work/t" >"$work/out" 2>&1 || status=$?
-    named=${4:-$3}
-    if [ "$status" -ne "$1" ] || { [ "$1" -ne 0 ] && ! grep -qF "$named" "$work/out"; }; then
-        cat "$work/out" >&2
-        echo "check_no_static_init: self-test: $2: exit $status, expected $1 and a message naming $named" >&2
-        exit 1
-    fi
-    echo "  $2: $(head -n 1 "$work/out")"
-}
+case_of() { expect check_no_static_init "$1" "$2" "${4:-$3}" check "$3" "$work/t"; }
 
 if [ "${1:-}" = "--self-test" ]; then
     tree=$work/tree
-    expect 2 "a missing folder" "$tree"
+    case_of 2 "a missing folder" "$tree"
     mkdir -p "$tree/core"
-    expect 2 "no objects" "$tree"
+    case_of 2 "no objects" "$tree"
     for part in $parts; do
         mkdir -p "$tree/$part"
         printf '.text\nret\n' | i686-w64-mingw32-as -o "$tree/$part/plain.obj"
     done
-    expect 0 "objects without constructors" "$tree"
+    case_of 0 "objects without constructors" "$tree" "no static initialisation"
     printf 'struct S { S(); } s;\n' | i686-w64-mingw32-g++-win32 -x c++ -c -o "$tree/form/static.obj" -
-    expect 1 "a static object with a constructor" "$tree" "$tree/form/static.obj"
+    case_of 1 "a static object with a constructor" "$tree" "$tree/form/static.obj"
     rm "$tree/form/static.obj"
     echo 'not an object' >"$tree/core/text.obj"
-    expect 2 "a text file" "$tree" "$tree/core/text.obj"
+    case_of 2 "a text file" "$tree" "$tree/core/text.obj"
     rm "$tree/core/text.obj"
     printf '.text\nret\n' | as --32 -o "$tree/core/elf.obj"
-    expect 2 "a Linux object" "$tree" "$tree/core/elf.obj"
+    case_of 2 "a Linux object" "$tree" "$tree/core/elf.obj"
     rm "$tree/core/elf.obj"
     objdump=false
-    expect 2 "objdump failing" "$tree"
+    case_of 2 "objdump failing" "$tree"
     echo "check_no_static_init: self-test passed"
     exit 0
 fi

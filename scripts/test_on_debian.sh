@@ -145,6 +145,21 @@ in_system_pids() {
     done
 }
 
+end_system_processes() {
+    pids=$(in_system_pids)
+    [ -n "$pids" ] || return 0
+    # shellcheck disable=SC2086
+    kill $pids 2>/dev/null || true
+    tries=0
+    while [ -n "$(in_system_pids)" ] && [ "$tries" -lt 50 ]; do
+        sleep 0.2
+        tries=$((tries + 1))
+    done
+    pids=$(in_system_pids)
+    # shellcheck disable=SC2086
+    [ -z "$pids" ] || kill -9 $pids 2>/dev/null || true
+}
+
 # remove_tree <dir>: rm -rf, only once nothing is mounted in it and nothing runs in it: with /dev
 # bound inside, rm -rf would delete the machine's own device nodes.
 remove_tree() {

@@ -58,25 +58,34 @@ def picture_bytes():
     return IDS["VARNITZ_PLATE_PICTURE_WIDTH"] * 3 * IDS["VARNITZ_PLATE_PICTURE_HEIGHT"] + 2
 
 
+def icon_formats():
+    """(side, bits per pixel) of each icon image, from the resource generator's kProgramIconFormats."""
+    header = RESOURCES / "generator" / "images.h"
+    table = re.search(r"kProgramIconFormats\[\] = \{(.*?)\n\};", need_file("check_pe", header).decode(), re.S)
+    rows = re.findall(r"\{(\d+), (\d+)\}", table.group(1)) if table else []
+    if not rows:
+        refuse("check_pe", f"{header}: no kProgramIconFormats table")
+    return [(int(side), int(bits)) for side, bits in rows]
+
+
+def icon_group():
+    """One entry an image: width/height, colour count, planes, bits per pixel, bytes, ICON identifier.
+    The bytes are those of the image in resources/program_icon.ico, which the exe must hold unchanged."""
+    ico = (RESOURCES / "program_icon.ico").read_bytes()
+    return [(side, 16 if bits == 4 else 0, 1, bits, struct.unpack_from("<I", ico, 6 + 16 * k + 8)[0], k + 1)
+            for k, (side, bits) in enumerate(icon_formats())]
+
+
 def resource_table():
     """(type, identifier) -> bytes; nothing else, each under LANG_EN_US only."""
+    icons = icon_group()
     return {
         (RT_BITMAP, IDS["VARNITZ_PLATE_PICTURE_ID"]): 40 + picture_bytes(),
-        (RT_ICON, 1): 296,
-        (RT_ICON, 2): 744,
-        (RT_ICON, 3): 3752,
-        (RT_GROUP_ICON, IDS["VARNITZ_PROGRAM_ICON_ID"]): 48,
+        **{(RT_ICON, rid): length for (_, _, _, _, length, rid) in icons},
+        (RT_GROUP_ICON, IDS["VARNITZ_PROGRAM_ICON_ID"]): 6 + 14 * len(icons),
         (RT_VERSION, 1): 532,
-        (RT_MANIFEST, 1): 622,
+        (RT_MANIFEST, 1): len((RESOURCES / "Dorvel.manifest").read_bytes()),
     }
-
-
-# width/height, colour count, planes, bits per pixel, bytes, ICON identifier
-ICON_GROUP = [
-    (16, 16, 1, 4, 296, 1),
-    (32, 16, 1, 4, 744, 2),
-    (48, 0, 1, 8, 3752, 3),
-]
 
 
 def bitmap_header():  # BITMAPINFOHEADER of the picture
@@ -256,19 +265,21 @@ def check_bitmap(found, report):
 
 
 def check_icons(found, report):
+    expected = icon_group()
     group = resource(found, RT_GROUP_ICON, IDS["VARNITZ_PROGRAM_ICON_ID"])
-    if not report.check(len(group) == 6 + 14 * len(ICON_GROUP), "icon group present", f"{len(group)} bytes"):
+    if not report.check(len(group) == 6 + 14 * len(expected), "icon group present", f"{len(group)} bytes"):
         return
-    report.equal("icon group header (reserved, type, count)", struct.unpack_from("<HHH", group, 0), (0, 1, 3))
+    report.equal("icon group header (reserved, type, count)", struct.unpack_from("<HHH", group, 0),
+                 (0, 1, len(expected)))
     entries = []
-    for k in range(3):
+    for k in range(len(expected)):
         w, h, colours, reserved, planes, bits, size, rid = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * k)
         report.check(w == h and reserved == 0, f"icon group entry {k + 1} square, reserved 0")
         entries.append((w, colours, planes, bits, size, rid))
-    report.equal("icon group entries", entries, ICON_GROUP)
+    report.equal("icon group entries", entries, expected)
 
     ico = (RESOURCES / "program_icon.ico").read_bytes()
-    for k, (size, _, _, bits, length, rid) in enumerate(ICON_GROUP):
+    for k, (size, _, _, bits, length, rid) in enumerate(expected):
         image = resource(found, RT_ICON, rid)
         header = struct.unpack_from("<IiiHHI", image, 0) if len(image) >= 40 else None
         report.equal(f"icon {rid} header (size, width, height, planes, bits, compression)",

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""Checks the shipped 32-bit Dorvel.exe as a file: its headers, imports and sections, and its
-resources against resources/ (the picture, the icon and the manifest byte for byte; the version
-record field by field).
+"""Checks the shipped 32-bit Dorvel.exe as a file: its headers, and its resources against resources/
+(the picture, the icon and the manifest byte for byte; the version record field by field). Its
+imports and hardening (the allowed DLLs, ASLR, DEP, no writable code) are check_imports.py's.
 
     check_pe.py --ids <build>/generated/varnitz/program_resources.h build/win32/bin/Dorvel.exe
     check_pe.py --ids ... --res Dorvel.res     only the resources, from windres's .res output
@@ -14,7 +14,8 @@ the file is missing, empty or not what it should be.
 
     check_pe.py --ids ... [--res] --self-test <file>
         plants faults in copies of a file that passes (a missing, empty or text file, the file cut
-        short, a byte of the manifest changed, for an exe DEP off) and fails unless each is refused.
+        short, a byte of the manifest changed, for an exe subsystem version 4.0) and fails unless each
+        is refused.
 
 Needs python3-pefile for an exe.
 """
@@ -117,8 +118,6 @@ def version_strings():
     ]
 
 
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcrt.dll"}
-
 
 class Report:
     def __init__(self):
@@ -150,31 +149,7 @@ def check_headers(pe, report):
     oh = pe.OPTIONAL_HEADER
     report.equal("subsystem version", (oh.MajorSubsystemVersion, oh.MinorSubsystemVersion), (5, 0))
     report.equal("operating system version", (oh.MajorOperatingSystemVersion, oh.MinorOperatingSystemVersion), (5, 0))
-    for flag in ("IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE", "IMAGE_DLLCHARACTERISTICS_NX_COMPAT"):
-        report.check(oh.DllCharacteristics & pefile.DLL_CHARACTERISTICS[flag], flag)
-    # Without relocations DYNAMIC_BASE would do nothing.
-    report.check(not pe.FILE_HEADER.Characteristics & pefile.IMAGE_CHARACTERISTICS["IMAGE_FILE_RELOCS_STRIPPED"]
-                 and oh.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_BASERELOC"]].Size > 0,
-                 "relocations present")
-
-
-def check_imports(pe, report):
-    entries = getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])
-    dlls = [e.dll.decode("ascii") for e in entries]
-    for entry, dll in zip(entries, dlls):
-        names = [i.name.decode("ascii") if i.name else f"#{i.ordinal}" for i in entry.imports]
-        print(f"     {dll}: {', '.join(names)}")
-    report.check(bool(dlls) and all(d.lower() in SYSTEM_DLLS for d in dlls),
-                 "imports only system DLLs", ", ".join(dlls))
-    report.check(not hasattr(pe, "DIRECTORY_ENTRY_DELAY_IMPORT"), "no delay-loaded imports")
-
-
-def check_sections(pe, report):
-    write, execute = 0x80000000, 0x20000000
     report.check(len(pe.sections) >= 2, "sections present", f"{len(pe.sections)}")
-    both = [s.Name.rstrip(b"\0").decode("ascii", "replace") for s in pe.sections
-            if s.Characteristics & write and s.Characteristics & execute]
-    report.check(not both, "no section both writable and executable", ", ".join(both))
 
 
 def exe_resources(pe):
@@ -373,8 +348,6 @@ def check_file(path, res):
             except pefile.PEFormatError as error:
                 refuse("check_pe", f"{path}: not a PE file ({error})")
             check_headers(pe, report)
-            check_imports(pe, report)
-            check_sections(pe, report)
             found, named = exe_resources(pe)
             check_resource_code_pages(pe, report)
             sections = f", {len(pe.sections)} sections"
@@ -404,10 +377,10 @@ def self_test(args):
     if not args.res:
         import pefile
 
-        at = pefile.PE(data=good, fast_load=True).OPTIONAL_HEADER.get_field_absolute_offset("DllCharacteristics")
-        no_dep = bytearray(good)
-        no_dep[at + 1] &= ~0x01  # NX_COMPAT, 0x0100
-        plants.append(("DEP off", bytes(no_dep), 1, "FAIL IMAGE_DLLCHARACTERISTICS_NX_COMPAT"))
+        at = pefile.PE(data=good, fast_load=True).OPTIONAL_HEADER.get_field_absolute_offset("MajorSubsystemVersion")
+        nt4 = bytearray(good)
+        nt4[at] = 4  # Windows NT 4.0
+        plants.append(("subsystem version 4.0", bytes(nt4), 1, "FAIL subsystem version"))
     errors = []
     with tempfile.TemporaryDirectory() as folder:
         missing_ids = f"{folder}/missing_resources.h"

@@ -24,18 +24,13 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
     NEED_UPDATE=1
 fi
 
-# clang, llvm and lld for the fuzzers and the WebAssembly module: the release's own version, the one
-# its package "clang" depends on (14 on Debian 12, 19 on Debian 13), or else the newest clang-N it
-# has. cmake/clang.cmake takes the newest complete one installed.
-clang_version() {
-    apt-cache depends clang 2>/dev/null | sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -n 1 | grep . ||
-        apt-cache pkgnames clang- 2>/dev/null | sed -n 's/^clang-\([0-9][0-9]*\)$/\1/p' | sort -n | tail -n 1
-}
-clang=$(clang_version) || true
+# clang, llvm and lld for the fuzzers and the WebAssembly module: the release's own version
+# (scripts/clang_version.sh, which cmake/clang.cmake asks as well).
+clang=$("$(dirname "$0")/clang_version.sh") || true
 if [ -z "$clang" ]; then
     apt-get update -q
     NEED_UPDATE=0
-    clang=$(clang_version) || true
+    clang=$("$(dirname "$0")/clang_version.sh") || true
 fi
 [ -n "$clang" ] || { echo "setup: the package lists name no clang" >&2; exit 1; }
 PACKAGES="$PACKAGES clang-$clang libclang-rt-$clang-dev llvm-$clang lld-$clang"

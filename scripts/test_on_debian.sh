@@ -101,6 +101,12 @@ started=$(date +%s)
 elapsed() { echo "$(( $(date +%s) - started )) s"; }
 step() { printf '\n=== debian %s: %s (at %s) ===\n' "$release" "$*" "$(elapsed)"; }
 
+# same_file <a> <b>: status 0 when both paths lead to the same file (device and inode), links
+# followed: a process's root compared with a folder, whatever path names either.
+same_file() {
+    same_file_a=$(stat -L -c %d:%i "$1" 2>/dev/null) && [ "$same_file_a" = "$(stat -L -c %d:%i "$2" 2>/dev/null)" ]
+}
+
 # mount_points: every mount point on the machine as this namespace's paths: this mount namespace's,
 # and those of every other one whose processes see the root or the system as their root (a
 # process's mountinfo names mount points from its own root).
@@ -113,9 +119,9 @@ mount_points() {
         pid=${pid%/ns/mnt}
         id=$(readlink "$ns" 2>/dev/null) || continue
         case $seen in *" $id "*) continue ;; esac
-        if [ "/proc/$pid/root" -ef / ]; then
+        if same_file "/proc/$pid/root" /; then
             prefix=
-        elif [ "/proc/$pid/root" -ef "$system" ]; then
+        elif same_file "/proc/$pid/root" "$system"; then
             prefix=$system
         else
             continue
@@ -139,7 +145,7 @@ in_system_pids() {
         pid=${link#/proc/}
         pid=${pid%/root}
         if { [ -n "$pidns" ] && [ "$(readlink "/proc/$pid/ns/pid" 2>/dev/null)" = "$pidns" ]; } ||
-            { [ -d "$system" ] && [ "$link" -ef "$system" ]; }; then
+            same_file "$link" "$system"; then
             echo "$pid"
         fi
     done

@@ -1,6 +1,6 @@
-# The one clang of the fuzzers and the WebAssembly module: the newest version installed with every
-# tool they use (Debian names them clang-N, clang++-N, llvm-ar-N, llvm-ranlib-N; lld-N brings
-# wasm-ld). scripts/setup.sh installs the release's own version: 14 on Debian 12, 19 on Debian 13.
+# The one clang of the fuzzers and the WebAssembly module: the release's own version, as
+# scripts/clang_version.sh names it and scripts/setup.sh installs it, with every tool they use (Debian
+# names them clang-N, clang++-N, llvm-ar-N, llvm-ranlib-N; lld-N brings wasm-ld).
 # -DVARNITZ_CLANG_VERSION=N takes another one.
 #   include(clang.cmake) -> VARNITZ_CLANG_VERSION, VARNITZ_CLANG, VARNITZ_CLANGXX, VARNITZ_LLVM_AR,
 #                           VARNITZ_LLVM_RANLIB
@@ -20,28 +20,19 @@ function(varnitz_clang_complete version result)
 endfunction()
 
 if(NOT VARNITZ_CLANG_VERSION)
-    file(GLOB candidates LIST_DIRECTORIES FALSE /usr/bin/clang-[0-9]*)
-    set(newest 0)
-    foreach(candidate IN LISTS candidates)
-        get_filename_component(name "${candidate}" NAME)
-        if(name MATCHES "^clang-([0-9]+)$")
-            set(version "${CMAKE_MATCH_1}")
-            varnitz_clang_complete(${version} complete)
-            if(complete AND version GREATER newest)
-                set(newest ${version})
-            endif()
-        endif()
-    endforeach()
-    if(newest EQUAL 0)
-        message(FATAL_ERROR "No complete clang found (clang-N, clang++-N, llvm-ar-N, llvm-ranlib-N "
-                            "and lld-N's wasm-ld); scripts/setup.sh installs them")
+    execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/../scripts/clang_version.sh"
+        OUTPUT_VARIABLE version OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR NOT version MATCHES "^[0-9]+$")
+        message(FATAL_ERROR "scripts/clang_version.sh names no clang (\"${version}\"); scripts/setup.sh "
+                            "updates the package lists and installs it")
     endif()
-    set(VARNITZ_CLANG_VERSION ${newest} CACHE STRING "The version of clang for the fuzzers and WebAssembly")
+    set(VARNITZ_CLANG_VERSION ${version} CACHE STRING "The version of clang for the fuzzers and WebAssembly")
 endif()
 
 varnitz_clang_complete(${VARNITZ_CLANG_VERSION} complete)
 if(NOT complete)
-    message(FATAL_ERROR "clang ${VARNITZ_CLANG_VERSION} lacks one of clang++, llvm-ar, llvm-ranlib or wasm-ld")
+    message(FATAL_ERROR "clang ${VARNITZ_CLANG_VERSION} lacks one of clang, clang++, llvm-ar, llvm-ranlib or "
+                        "wasm-ld; scripts/setup.sh installs them")
 endif()
 set(VARNITZ_CLANG "/usr/bin/clang-${VARNITZ_CLANG_VERSION}")
 set(VARNITZ_CLANGXX "/usr/bin/clang++-${VARNITZ_CLANG_VERSION}")

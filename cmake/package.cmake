@@ -8,13 +8,16 @@ endif()
 # Debian's own interpreter first: its zlib is the one the reproducibility check was made with.
 find_program(VARNITZ_PYTHON3 NAMES python3 HINTS /usr/bin REQUIRED)
 
-set(VARNITZ_PACKAGE_NAME "Varnitz-${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
+# The release's version, from project(): in the ZIP's name and in the readme's first line.
+set(VARNITZ_RELEASE_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
+set(VARNITZ_PACKAGE_NAME "Varnitz-${VARNITZ_RELEASE_VERSION}")
 # The date of every entry: the release's, never the build's.
 set(VARNITZ_RELEASE_DATE "2026-12-11T00:00:00")
 
 set(zip "${CMAKE_BINARY_DIR}/${VARNITZ_PACKAGE_NAME}.zip")
 set(make_zip "${CMAKE_SOURCE_DIR}/packaging/make_zip.py")
-set(readme "${CMAKE_SOURCE_DIR}/packaging/readme-ru.txt")
+set(readme "${CMAKE_BINARY_DIR}/readme-ru.txt")
+configure_file("${CMAKE_SOURCE_DIR}/packaging/readme-ru.txt.in" "${readme}" @ONLY)
 # The readme's name stays ASCII: the ZIP folders of Windows XP and 7 read entry names in the
 # OEM code page and would garble a Cyrillic one.
 add_custom_command(

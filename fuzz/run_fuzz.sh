@@ -79,32 +79,25 @@ if [ "${1:-}" = "--self-test" ]; then
         chmod +x "$BIN/$1"
     }
     stats='echo "stat::number_of_executed_units: 5000"; echo "stat::average_exec_per_sec: 80"'
-    # expect <status> <what> <target> <text the output must have>
-    expect() {
-        status=0
-        fuzz "$3" >"$WORK/out" 2>&1 || status=$?
-        if [ "$status" -ne "$1" ] || ! grep -qF "$4" "$WORK/out"; then
-            cat "$WORK/out" >&2
-            echo "run_fuzz: self-test: $2: exit $status, expected $1 and \"$4\"" >&2
-            exit 1
-        fi
-        echo "  $2: $(grep -F "$4" "$WORK/out" | head -n 1)"
+    # case_of <status> <what> <target> <text the output must have>
+    case_of() {
+        expect run_fuzz "$1" "$2" "$4" fuzz "$3"
         rm -rf "${WORK:?}/fuzz_form"
     }
     seed_total=$(ls "$ROOT/fuzz/corpus/fuzz_form" | wc -l)
     stand_in fuzz_form "$stats"
-    expect 0 "a run" fuzz_form "fuzz_form: 80 exec/s, 5000 executions"
+    case_of 0 "a run" fuzz_form "fuzz_form: 80 exec/s, 5000 executions"
     stand_in fuzz_form 'exit 0'
-    expect 1 "no executions reported" fuzz_form "0 executions for $seed_total seeds"
+    case_of 1 "no executions reported" fuzz_form "0 executions for $seed_total seeds"
     stand_in fuzz_form 'echo "stat::number_of_executed_units: 3"'
-    expect 1 "fewer executions than seeds" fuzz_form "3 executions for $seed_total seeds"
+    case_of 1 "fewer executions than seeds" fuzz_form "3 executions for $seed_total seeds"
     stand_in fuzz_form 'echo "==7==ERROR: AddressSanitizer: heap-buffer-overflow"; exit 1'
-    expect 1 "a finding" fuzz_form "AddressSanitizer"
+    case_of 1 "a finding" fuzz_form "AddressSanitizer"
     stand_in fuzz_form 'kill -9 $$'
-    expect 1 "a target killed" fuzz_form "(exit 137)"
+    case_of 1 "a target killed" fuzz_form "(exit 137)"
     rm "$BIN/fuzz_form"
-    expect 1 "no target" fuzz_form "no fuzz target $BIN/fuzz_form"
-    expect 1 "no seeds" fuzz_nothing "no seed in $ROOT/fuzz/corpus/fuzz_nothing"
+    case_of 1 "no target" fuzz_form "no fuzz target $BIN/fuzz_form"
+    case_of 1 "no seeds" fuzz_nothing "no seed in $ROOT/fuzz/corpus/fuzz_nothing"
     echo "run_fuzz: self-test passed"
     exit 0
 fi

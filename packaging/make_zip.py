@@ -2,7 +2,7 @@
 """Writes the release ZIP so that the same inputs always give the same bytes.
 
     make_zip.py --output Varnitz-1.1.zip --date 2026-12-11T00:00:00 \
-        --file Dorvel.exe=path/to/Dorvel.exe --text readme.txt=packaging/readme-ru.txt
+        --file Dorvel.exe=path/to/Dorvel.exe --text readme.txt=build/win32/readme-ru.txt
 
 Entries are written in the order given, all with the one date (SOURCE_DATE_EPOCH, when set,
 wins over --date), MS-DOS attributes instead of Unix modes, no extra fields (no Unix times,

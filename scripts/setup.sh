@@ -24,18 +24,13 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
     NEED_UPDATE=1
 fi
 
-# clang, llvm and lld for the fuzzers and the WebAssembly module: the release's own version, the one
-# its package "clang" depends on (14 on Debian 12, 19 on Debian 13), or else the newest clang-N it
-# has. cmake/clang.cmake takes the newest complete one installed.
-clang_version() {
-    apt-cache depends clang 2>/dev/null | sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -n 1 | grep . ||
-        apt-cache pkgnames clang- 2>/dev/null | sed -n 's/^clang-\([0-9][0-9]*\)$/\1/p' | sort -n | tail -n 1
-}
-clang=$(clang_version) || true
+# clang, llvm and lld for the fuzzers and the WebAssembly module: the release's own version
+# (scripts/clang_version.sh, which cmake/clang.cmake asks as well).
+clang=$("$(dirname "$0")/clang_version.sh") || true
 if [ -z "$clang" ]; then
     apt-get update -q
     NEED_UPDATE=0
-    clang=$(clang_version) || true
+    clang=$("$(dirname "$0")/clang_version.sh") || true
 fi
 [ -n "$clang" ] || { echo "setup: the package lists name no clang" >&2; exit 1; }
 PACKAGES="$PACKAGES clang-$clang libclang-rt-$clang-dev llvm-$clang lld-$clang"
@@ -85,30 +80,14 @@ done
 [ -z "$missing_locale" ] || locale-gen
 
 # 32-bit programs (the linux-i686 tests, 32-bit Wine and the shipped exe in it) run on the processor
-# where the kernel runs them itself, through QEMU user emulation where it cannot; the kernel is asked
-# first (scripts/x86_32.sh). A qemu-i386 entry has the F flag and would take every 32-bit program
-# before the kernel's own loader. Debian's qemu-user-static does not register i386 on amd64, so an
-# entry of that name is this script's, from an earlier run, and goes where the kernel can.
-# VARNITZ_32BIT=qemu registers QEMU even where the kernel could run them, to test that path.
+# where the kernel runs them itself, through QEMU user emulation where it cannot (scripts/x86_32.sh).
+# binfmt_misc is the whole machine's: in a system of scripts/test_on_debian.sh
+# (VARNITZ_BINFMT_OF_HOST=1) the host has set it up, where the host needs it, and it is left alone.
 . "$(dirname "$0")/x86_32.sh"
-binfmt=/proc/sys/fs/binfmt_misc
-if [ ! -e "$binfmt/register" ]; then
-    mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null || true
-fi
-if x86_32_kernel_runs && [ "${VARNITZ_32BIT:-}" != qemu ]; then
-    [ ! -e "$binfmt/qemu-i386" ] || echo -1 > "$binfmt/qemu-i386"
-    why="the kernel runs them itself"
+if [ -n "${VARNITZ_BINFMT_OF_HOST:-}" ]; then
+    why="binfmt_misc is the host's, as scripts/test_on_debian.sh left it"
 else
-    if [ -e "$binfmt/register" ] && [ ! -e "$binfmt/qemu-i386" ]; then
-        printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
-            > "$binfmt/register" || true
-    fi
-    [ ! -e "$binfmt/qemu-i386" ] || echo 1 > "$binfmt/qemu-i386"
-    if [ "${VARNITZ_32BIT:-}" = qemu ]; then
-        why="VARNITZ_32BIT=qemu asks for QEMU"
-    else
-        why="the kernel cannot run them (it has no IA-32 emulation, or it is switched off)"
-    fi
+    why=$(x86_32_binfmt)
 fi
 case $(x86_32_how) in
     processor) echo "setup: 32-bit programs run on the processor: $why" ;;

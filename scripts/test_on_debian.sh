@@ -14,10 +14,23 @@
 # and ccache); VARNITZ_DEBIAN_COLD=1 keeps nothing. The system is left in place to look into
 # afterwards, until the next run of that release replaces it.
 #
-# /proc, /sys and /dev are mounted into it inside a private mount namespace, so the mounts vanish
-# with it whatever happens; what was started inside is ended by its pid at the end. The folder is
-# removed only once nothing is mounted in it and nothing runs in it.
+# Everything inside runs in a PID namespace and a private mount namespace of its own, where /proc,
+# /sys and /dev are mounted into the system: when the run ends, however it ends, its first process
+# goes and the kernel ends every other one with it, and the mounts vanish with the namespace. The
+# folder is removed only once nothing is mounted in it, in any namespace, and nothing runs in it.
+#
+# binfmt_misc is the whole machine's, not the system's: where the kernel cannot run 32-bit programs
+# the host needs QEMU registered for its own, and this script registers it (scripts/x86_32.sh) before
+# the system starts; where the kernel can, it leaves binfmt_misc as it is. Inside, scripts/setup.sh
+# is told so and does not touch it.
+#
+# Run as root, or as a user who may sudo: the script then runs itself under sudo, with the same
+# arguments.
 set -eu
+
+if [ "${1:-}" != --inside ] && [ "$(id -u)" -ne 0 ]; then
+    exec sudo -E "$0" "$@"
+fi
 
 usage() {
     echo "usage: $0 12|13 [run] [test [stage...]] | 12|13 exec command..." >&2
@@ -25,18 +38,22 @@ usage() {
 }
 
 if [ "${1:-}" = --inside ]; then
-    # In the private mount namespace: mount, enter, run the commands; the mounts end with us.
+    # The first process of the system's PID namespace, in its private mount namespace: mount, enter,
+    # run the commands. When it ends, the kernel ends whatever is left in the namespace.
     system=$2
     script=${3:-inside.sh}
+    readlink /proc/self/ns/pid >"$system.pidns"
     mount -t proc proc "$system/proc"
     mount --rbind /sys "$system/sys"
     mount --rbind /dev "$system/dev"
     mount --bind "$system.keep/apt" "$system/var/cache/apt/archives"
     mkdir -p "$system/root/.cache/ccache"
     mount --bind "$system.keep/ccache" "$system/root/.cache/ccache"
-    exec chroot "$system" /usr/bin/env -i HOME=/root USER=root LOGNAME=root LANG=C.UTF-8 TERM=dumb \
-        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    # Not exec: this shell stays the namespace's first process and reaps what is orphaned inside.
+    chroot "$system" /usr/bin/env -i HOME=/root USER=root LOGNAME=root LANG=C.UTF-8 TERM=dumb \
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin VARNITZ_BINFMT_OF_HOST=1 \
         /bin/sh "/root/$script"
+    exit
 fi
 
 [ "$#" -ge 1 ] || usage
@@ -69,10 +86,6 @@ while [ "$#" -gt 0 ]; do
     esac
 done
 
-if [ "$(id -u)" -ne 0 ]; then
-    exec sudo -E "$0" "$release" "$@"
-fi
-
 self=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/varnitz/debian-$release"
@@ -88,17 +101,53 @@ started=$(date +%s)
 elapsed() { echo "$(( $(date +%s) - started )) s"; }
 step() { printf '\n=== debian %s: %s (at %s) ===\n' "$release" "$*" "$(elapsed)"; }
 
-# mounted_in <dir>: status 0 if anything is mounted at or below it, in this mount namespace.
-mounted_in() {
-    findmnt -rn -o TARGET | awk -v d="$1" '$0 == d || index($0, d "/") == 1 { found = 1 } END { exit !found }'
+# same_file <a> <b>: status 0 when both paths lead to the same file (device and inode), links
+# followed: a process's root compared with a folder, whatever path names either.
+same_file() {
+    same_file_a=$(stat -L -c %d:%i "$1" 2>/dev/null) && [ "$same_file_a" = "$(stat -L -c %d:%i "$2" 2>/dev/null)" ]
 }
 
-# in_system_pids: the processes whose root is the system (what was started inside it).
+# mount_points: every mount point on the machine as this namespace's paths: this mount namespace's,
+# and those of every other one whose processes see the root or the system as their root (a
+# process's mountinfo names mount points from its own root).
+mount_points() {
+    findmnt -rn -o TARGET
+    own=$(readlink /proc/self/ns/mnt)
+    seen=" $own "
+    for ns in /proc/[0-9]*/ns/mnt; do
+        pid=${ns#/proc/}
+        pid=${pid%/ns/mnt}
+        id=$(readlink "$ns" 2>/dev/null) || continue
+        case $seen in *" $id "*) continue ;; esac
+        if same_file "/proc/$pid/root" /; then
+            prefix=
+        elif same_file "/proc/$pid/root" "$system"; then
+            prefix=$system
+        else
+            continue
+        fi
+        seen="$seen$id "
+        awk -v p="$prefix" '$5 != "/" || p == "" { print p $5 }' "/proc/$pid/mountinfo" 2>/dev/null || true
+    done
+}
+
+# mounted_in <dir>: status 0 if anything is mounted at or below it, in any mount namespace.
+mounted_in() {
+    mount_points | awk -v d="$1" '$0 == d || index($0, d "/") == 1 { found = 1 } END { exit !found }'
+}
+
+# in_system_pids: the processes started inside the system: those of its PID namespace (recorded by
+# its first process), and any whose root is the system's folder itself (the same file, whatever path
+# leads to it).
 in_system_pids() {
+    pidns=$(cat "$system.pidns" 2>/dev/null) || pidns=
     for link in /proc/[0-9]*/root; do
-        [ "$(readlink "$link" 2>/dev/null)" = "$system" ] || continue
         pid=${link#/proc/}
-        echo "${pid%/root}"
+        pid=${pid%/root}
+        if { [ -n "$pidns" ] && [ "$(readlink "/proc/$pid/ns/pid" 2>/dev/null)" = "$pidns" ]; } ||
+            same_file "$link" "$system"; then
+            echo "$pid"
+        fi
     done
 }
 
@@ -123,7 +172,7 @@ remove_tree() {
     [ -e "$1" ] || return 0
     if mounted_in "$1"; then
         echo "refusing to remove $1: something is still mounted in it" >&2
-        findmnt -rn -o TARGET | grep -F "$1" >&2 || true
+        mount_points | grep -F "$1" >&2 || true
         return 1
     fi
     for sub in proc sys dev; do
@@ -135,12 +184,32 @@ remove_tree() {
     rm -rf "$1"
 }
 
+# The namespaces' starter (unshare) while it runs: ended first, it takes the system with it.
+inside_pid=
+
+# inside <script>: runs it in the system, in new PID and mount namespaces, in the background so
+# that a signal to this script is handled at once; the standard input stays the caller's.
+inside() {
+    exec 3<&0
+    unshare --mount --pid --fork --kill-child --propagation private "$self" --inside "$system" "$1" <&3 &
+    inside_pid=$!
+    inside_status=0
+    wait "$inside_pid" || inside_status=$?
+    inside_pid=
+    exec 3<&-
+    return "$inside_status"
+}
+
 cleanup() {
     status=$?
     trap - EXIT INT TERM
+    [ -z "$inside_pid" ] || kill -KILL "$inside_pid" 2>/dev/null || true
     end_system_processes
     if mounted_in "$system"; then
         echo "warning: something is still mounted in $system" >&2
+    elif [ -z "$(in_system_pids)" ]; then
+        # Its namespace is gone; the number may name another one later.
+        rm -f "$system.pidns"
     fi
     exit "$status"
 }
@@ -149,10 +218,15 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 step "the system"
-command -v debootstrap >/dev/null 2>&1 || {
+# debootstrap, and gcc's 32-bit libraries for scripts/x86_32.sh's probe of the kernel.
+host_missing=
+command -v debootstrap >/dev/null 2>&1 || host_missing=debootstrap
+dpkg-query -W -f='${Status}' gcc-multilib 2>/dev/null | grep -q "ok installed" || host_missing="$host_missing gcc-multilib"
+if [ -n "$host_missing" ]; then
     apt-get update -q
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends debootstrap
-}
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $host_missing
+fi
 mirror=http://deb.debian.org/debian
 if [ ! -f "$base/.varnitz-ready" ]; then
     echo "debootstrap --variant=minbase $codename from $mirror (once; kept in $base)"
@@ -173,11 +247,23 @@ EOF
     mv "$base.new" "$base"
 fi
 
+step "32-bit programs"
+. "$root/scripts/x86_32.sh"
+if x86_32_kernel_runs; then
+    echo "the kernel runs 32-bit programs itself: binfmt_misc, the whole machine's, is left as it is"
+else
+    if [ ! -x /usr/bin/qemu-i386-static ]; then
+        apt-get update -q
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends qemu-user-static
+    fi
+    echo "this machine needs QEMU for its own 32-bit programs, as the system does: $(x86_32_binfmt)"
+fi
+
 if [ -n "$command" ]; then
     [ -f "$system/root/inside.sh" ] || { echo "no system left by a run in $system" >&2; exit 1; }
     step "$command"
     printf 'cd /root/varnitz && %s\n' "$command" >"$system/root/exec.sh"
-    unshare --mount --propagation private "$self" --inside "$system" exec.sh
+    inside exec.sh
     exit
 fi
 
@@ -230,9 +316,9 @@ if [ $do_test = 1 ]; then
 fi
 EOF
 
-step "inside, in a mount namespace of its own"
+step "inside, in a PID and a mount namespace of its own"
 status=0
-unshare --mount --propagation private "$self" --inside "$system" || status=$?
+inside inside.sh || status=$?
 if [ "$do_run" = 1 ] && [ -f "$system/root/varnitz/build/screenshots/run.png" ]; then
     echo "the window, as scripts/run.sh saved it: $system/root/varnitz/build/screenshots/run.png"
 fi

@@ -4,6 +4,7 @@
 #   x86_32_how             "processor" or "qemu"; status 1 if no 32-bit program runs at all
 #   x86_32_describe        the same as one line for a log, with the evidence
 #   x86_32_kernel_runs     status 0 if the kernel itself runs 32-bit programs, whatever binfmt_misc holds
+#   x86_32_binfmt          (as root) registers QEMU with binfmt_misc where it must, or takes it away; says why
 #
 # A kernel with IA-32 emulation runs 32-bit programs itself; one without needs QEMU user emulation,
 # which scripts/setup.sh registers with binfmt_misc only there: an entry with the F flag comes
@@ -63,4 +64,31 @@ x86_32_describe() {
 
 x86_32_kernel_runs() {
     [ "$(x86_32_probe kernel)" = "$(uname -m)" ]
+}
+
+# A qemu-i386 entry has the F flag (the interpreter is opened once, at registration, so it serves
+# chroots too) and would take every 32-bit program before the kernel's own loader. Debian's
+# qemu-user-static does not register i386 on amd64, so an entry of that name is this function's, from
+# an earlier run, and goes where the kernel can. VARNITZ_32BIT=qemu registers QEMU even where the
+# kernel could run them, to test that path. binfmt_misc is global to the machine.
+x86_32_binfmt() {
+    x86_32_binfmt=/proc/sys/fs/binfmt_misc
+    if [ ! -e "$x86_32_binfmt/register" ]; then
+        mount -t binfmt_misc binfmt_misc "$x86_32_binfmt" 2>/dev/null || true
+    fi
+    if x86_32_kernel_runs && [ "${VARNITZ_32BIT:-}" != qemu ]; then
+        [ ! -e "$x86_32_binfmt/qemu-i386" ] || echo -1 > "$x86_32_binfmt/qemu-i386"
+        echo "the kernel runs them itself"
+        return
+    fi
+    if [ -e "$x86_32_binfmt/register" ] && [ ! -e "$x86_32_binfmt/qemu-i386" ]; then
+        printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
+            > "$x86_32_binfmt/register" || true
+    fi
+    [ ! -e "$x86_32_binfmt/qemu-i386" ] || echo 1 > "$x86_32_binfmt/qemu-i386"
+    if [ "${VARNITZ_32BIT:-}" = qemu ]; then
+        echo "VARNITZ_32BIT=qemu asks for QEMU"
+    else
+        echo "the kernel cannot run them (it has no IA-32 emulation, or it is switched off)"
+    fi
 }

@@ -27,3 +27,25 @@ run_saved() {
     head -n 20 "$run_saved_out" >&2
     return 1
 }
+
+# expect <check> <status> <what> <text> <command>...: one case of a self-test. The command must end
+# with <status> and print <text> (on either stream); then it prints "  <what>: <that line>".
+# Otherwise it shows the output and ends the self-test, naming the case.
+expect() {
+    expect_check=$1
+    expect_status=$2
+    expect_what=$3
+    expect_text=$4
+    shift 4
+    expect_out=$(mktemp "${TMPDIR:-/tmp}/expect.XXXXXX")
+    expect_ran=0
+    "$@" >"$expect_out" 2>&1 || expect_ran=$?
+    if [ "$expect_ran" -ne "$expect_status" ] || ! grep -qF -- "$expect_text" "$expect_out"; then
+        cat "$expect_out" >&2
+        rm -f "$expect_out"
+        echo "$expect_check: self-test: $expect_what: exit $expect_ran, expected $expect_status and \"$expect_text\"" >&2
+        exit 1
+    fi
+    echo "  $expect_what: $(grep -F -- "$expect_text" "$expect_out" | head -n 1)"
+    rm -f "$expect_out"
+}

@@ -16,8 +16,26 @@ std::vector<std::uint8_t> PlatePictureFile();
 // in pixel units, with the letters as stroked outlines; for the web page at any density.
 std::string PlatePictureSvg();
 
-// program_icon.ico: the icon directory and the three images (16 x 16 and 32 x 32 with 16
-// colours, 48 x 48 with 256), of 296, 744 and 3,752 bytes.
+// The icon's images, in the order of its directory and of Dorvel.exe's icon group: the side in
+// pixels and the bits per pixel (4: 16 colours, 8: 256). One row a line: the release check of the
+// exe (tests/release/check_pe.py) reads this table as well.
+struct IconFormat {
+    int side;
+    int bits;
+};
+inline constexpr IconFormat kProgramIconFormats[] = {
+    {16, 4},
+    {32, 4},
+    {48, 8},
+};
+
+// The bytes of one icon image: a BITMAPINFOHEADER, the colour table, then the colour rows and the
+// mask rows, each row padded to 4 bytes.
+constexpr std::uint32_t IconImageBytes(IconFormat f) {
+    return std::uint32_t(40 + (4 << f.bits) + ((f.side * f.bits + 31) / 32 * 4 + (f.side + 31) / 32 * 4) * f.side);
+}
+
+// program_icon.ico: the icon directory and the images of kProgramIconFormats.
 std::vector<std::uint8_t> ProgramIconFile();
 
 }  // namespace varnitz::resgen

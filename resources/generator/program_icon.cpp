@@ -19,8 +19,9 @@ struct IconImage {
     std::vector<Rgb> palette;
     std::vector<int> pixels;  // palette indices or kClear, rows from the top
 
-    IconImage(int size_, int bits_, std::vector<Rgb> palette_)
-        : size(size_), bits(bits_), palette(std::move(palette_)), pixels(std::size_t(size_ * size_), kClear) {}
+    IconImage(IconFormat format, std::vector<Rgb> palette_)
+        : size(format.side), bits(format.bits), palette(std::move(palette_)),
+          pixels(std::size_t(size * size), kClear) {}
 
     void Rect(int left, int top, int width, int height, int index) {
         for (int y = top; y < top + height; ++y) {
@@ -57,7 +58,7 @@ constexpr int kVgaBlack = 0, kVgaSilver = 7, kVgaGrey = 8;
 
 IconImage Icon48() {
     enum { kBlackIndex, kCan, kInsulator, kCap, kSymbol };
-    IconImage icon(48, 8, {Hex(0x000000), Hex(0x707070), Hex(0xC0C0C0), Hex(0x8C8C8C), Hex(0x000033)});
+    IconImage icon(kProgramIconFormats[2], {Hex(0x000000), Hex(0x707070), Hex(0xC0C0C0), Hex(0x8C8C8C), Hex(0x000033)});
     icon.Rect(9, 15, 30, 33, kCan);
     icon.Terminal(16, 3, 9, 7, 5, 3, kInsulator, kCap);
     icon.Terminal(31, 3, 9, 7, 5, 3, kInsulator, kCap);
@@ -70,7 +71,7 @@ IconImage Icon48() {
 }
 
 IconImage Icon32() {
-    IconImage icon(32, 4, kVgaPalette);
+    IconImage icon(kProgramIconFormats[1], kVgaPalette);
     icon.Rect(6, 13, 19, 19, kVgaGrey);
     icon.Terminal(11, 2, 9, 5, 3, 2, kVgaSilver, kVgaGrey);
     icon.Terminal(20, 2, 9, 5, 3, 2, kVgaSilver, kVgaGrey);
@@ -83,7 +84,7 @@ IconImage Icon32() {
 }
 
 IconImage Icon16() {
-    IconImage icon(16, 4, kVgaPalette);
+    IconImage icon(kProgramIconFormats[0], kVgaPalette);
     icon.Rect(1, 6, 3, 3, kVgaBlack);   // left lead, from one pixel inside the edge
     icon.Rect(4, 2, 3, 11, kVgaBlack);  // solid plate
     icon.Rect(9, 2, 3, 11, kVgaBlack);  // hollow plate: its outline

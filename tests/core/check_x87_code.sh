@@ -40,36 +40,27 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/check_x87_code.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 if [ "${1:-}" = "--self-test" ]; then
-    # expect <status> <what> <file> <text the output must have>
-    expect() {
-        status=0
-        check "$3" "$work/t" >"$work/out" 2>&1 || status=$?
-        if [ "$status" -ne "$1" ] || ! grep -qF "$4" "$work/out"; then
-            cat "$work/out" >&2
-            echo "check_x87_code: self-test: $2: exit $status, expected $1 and \"$4\"" >&2
-            exit 1
-        fi
-        echo "  $2: $(tail -n 1 "$work/out")"
-    }
+    # case_of <status> <what> <file> <text the output must have>
+    case_of() { expect check_x87_code "$1" "$2" "$4" check "$3" "$work/t"; }
     printf 'fmulp\nfaddp\nret\n' | as -o "$work/x87.o"
-    expect 0 "x87 arithmetic" "$work/x87.o" "2 x87 arithmetic instructions"
+    case_of 0 "x87 arithmetic" "$work/x87.o" "2 x87 arithmetic instructions"
     printf 'fmulp\naddsd %%xmm1, %%xmm0\nret\n' | as -o "$work/sse.o"
-    expect 1 "SSE arithmetic" "$work/sse.o" "SSE arithmetic above"
+    case_of 1 "SSE arithmetic" "$work/sse.o" "SSE arithmetic above"
     printf 'fmulp\nvmulsd %%xmm1, %%xmm0, %%xmm0\nret\n' | as -o "$work/avx.o"
-    expect 1 "AVX arithmetic" "$work/avx.o" "SSE arithmetic above"
+    case_of 1 "AVX arithmetic" "$work/avx.o" "SSE arithmetic above"
     printf 'movq %%rdi, %%rax\nret\n' | as -o "$work/none.o"
-    expect 1 "no arithmetic at all" "$work/none.o" "none of them x87 arithmetic"
-    expect 2 "a missing file" "$work/missing.o" "$work/missing.o: no such file"
+    case_of 1 "no arithmetic at all" "$work/none.o" "none of them x87 arithmetic"
+    case_of 2 "a missing file" "$work/missing.o" "$work/missing.o: no such file"
     : >"$work/empty.o"
-    expect 2 "an empty file" "$work/empty.o" "$work/empty.o: empty"
+    case_of 2 "an empty file" "$work/empty.o" "$work/empty.o: empty"
     echo 'not an object' >"$work/text.o"
-    expect 2 "a text file" "$work/text.o" "$work/text.o"
+    case_of 2 "a text file" "$work/text.o" "$work/text.o"
     printf '.data\n.long 1\n' | as -o "$work/data.o"
-    expect 2 "no code" "$work/data.o" "$work/data.o: no instruction"
+    case_of 2 "no code" "$work/data.o" "$work/data.o: no instruction"
     printf 'faddp\nret\n' | as --32 -o "$work/i386.o"
-    expect 2 "32-bit code" "$work/i386.o" "not 64-bit x86 code"
+    case_of 2 "32-bit code" "$work/i386.o" "not 64-bit x86 code"
     objdump=false
-    expect 2 "objdump failing" "$work/x87.o" "\"false -d $work/x87.o\" failed"
+    case_of 2 "objdump failing" "$work/x87.o" "\"false -d $work/x87.o\" failed"
     echo "check_x87_code: self-test passed"
     exit 0
 fi

@@ -6,7 +6,8 @@
 # linux-x87 (the default) runs on the processor; linux-i686 runs on the processor where the kernel
 # runs 32-bit programs and through QEMU where it cannot. The full form must get every row right.
 # A run counts only when formulas_test ran each of the three tests to its end: a program that
-# cannot start, or stops midway, fails the table whatever the form.
+# cannot start, or stops midway, fails the table whatever the form; so does a failing exit that is
+# not rows of the three tables (a test that failed without printing its row, or another test).
 set -eu
 cd "$(dirname "$0")/../.."
 . tests/check_lib.sh
@@ -32,6 +33,7 @@ judge() {
             return 2 ;;
     esac
     judged=0
+    counted=
     for test in $tests; do
         if ! grep -q "^\[ RUN      \] Formulas\.$test\$" "$2" ||
             ! grep -Eq "^\[ +(OK|FAILED) +\] Formulas\.$test \(" "$2"; then
@@ -50,6 +52,21 @@ judge() {
             END { print n + 0 }' "$2")
         printf '%-6s %-40s %s of %s\n' "$1" "$test" "$rows" "$total"
         if [ "$1" = full ] && [ "$rows" != 0 ]; then judged=1; fi
+        counted="$counted $test=$rows"
+    done
+    # A failing exit counts only as rows of the table: every failed test is one of the three and
+    # printed a row, and something failed at all.
+    failed=$(sed -n 's/^\[  FAILED  \] Formulas\.\([A-Za-z0-9_]*\) (.*/\1/p' "$2")
+    if [ "$3" = 1 ] && [ -z "$failed" ]; then
+        echo "x87_guard_table: $4 ($1) exited with 1, but no test failed" >&2
+        return 2
+    fi
+    for test in $failed; do
+        case " $counted " in
+            *" $test=0 "*) echo "x87_guard_table: $4 ($1): Formulas.$test failed without a row of its table" >&2; return 2 ;;
+            *" $test="*) ;;
+            *) echo "x87_guard_table: $4 ($1): Formulas.$test failed, which is no table of rows" >&2; return 2 ;;
+        esac
     done
     return "$judged"
 }
@@ -58,43 +75,47 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/x87_guard_table.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 if [ "${1:-}" = "--self-test" ]; then
-    # run_of <status of the 2nd test: OK or FAILED> [tests]: a planted gtest output
+    # run_of <how the 2nd test ends: OK, FAILED (with a row), BARE (failed without a row)> [tests]:
+    # a planted gtest output
     run_of() {
         for test in ${2:-$tests}; do
             echo "[ RUN      ] Formulas.$test"
-            if [ "$test" = IntermediatesOutsideTheDoubleRange ] && [ "$1" = FAILED ]; then
+            how=OK
+            [ "$test" != IntermediatesOutsideTheDoubleRange ] || how=$1
+            if [ "$how" = FAILED ]; then
                 echo "tests/core/formulas_test.cpp:112: plate: area_mm2 overflows"
             fi
-            printf '[ %8s ] Formulas.%s (0 ms)\n' "$([ "$test" = IntermediatesOutsideTheDoubleRange ] && echo "$1" || echo OK)" "$test"
+            if [ "$how" = OK ]; then end='       OK '; else end='  FAILED  '; fi
+            echo "[$end] Formulas.$test (0 ms)"
         done
     }
-    # expect <status> <what> <guard> <exit status of the run> <text the table must have>; the output in $work/run
-    expect() {
-        status=0
-        judge "$3" "$work/run" "$4" formulas_test >"$work/out" 2>&1 || status=$?
-        if [ "$status" -ne "$1" ] || ! grep -qF "$5" "$work/out"; then
-            cat "$work/out" >&2
-            echo "x87_guard_table: self-test: $2: exit $status, expected $1 and \"$5\"" >&2
-            exit 1
-        fi
-        echo "  $2: $(grep -F "$5" "$work/out" | head -n 1)"
+    # case <status> <what> <guard> <exit status of the run> <text the table must have>; the output in $work/run
+    case_of() {
+        expect x87_guard_table "$1" "$2" "$5" judge "$3" "$work/run" "$4" formulas_test
     }
     run_of OK >"$work/run"
-    expect 0 "every row right" full 0 "full   IntermediatesOutsideTheDoubleRange       0 of"
+    case_of 0 "every row right" full 0 "full   IntermediatesOutsideTheDoubleRange       0 of"
     run_of FAILED >"$work/run"
-    expect 1 "a row wrong under the full form" full 1 "full   IntermediatesOutsideTheDoubleRange       1 of"
-    expect 0 "a row wrong under the plain operators" none 1 "none   IntermediatesOutsideTheDoubleRange       1 of"
+    case_of 1 "a row wrong under the full form" full 1 "full   IntermediatesOutsideTheDoubleRange       1 of"
+    case_of 0 "a row wrong under the plain operators" none 1 "none   IntermediatesOutsideTheDoubleRange       1 of"
+    run_of BARE >"$work/run"
+    case_of 2 "a failure without a row" full 1 "Formulas.IntermediatesOutsideTheDoubleRange failed without a row"
+    case_of 2 "a failure without a row, plain operators" none 1 "failed without a row of its table"
+    run_of OK >"$work/run"
+    case_of 2 "exit 1 with every test passed" full 1 "exited with 1, but no test failed"
+    { run_of OK; echo "[  FAILED  ] Formulas.InvalidOperationsGiveTheDefaultNan (0 ms)"; } >"$work/run"
+    case_of 2 "a test outside the tables failed" none 1 "Formulas.InvalidOperationsGiveTheDefaultNan failed, which is no table"
     echo "sh: 1: formulas_test: not found" >"$work/run"
-    expect 2 "a program that cannot start" full 127 "did not run: exit 127"
+    case_of 2 "a program that cannot start" full 127 "did not run: exit 127"
     : >"$work/run"
-    expect 2 "no output" full 0 "ResultsBitForBit did not run to its end"
+    case_of 2 "no output" full 0 "ResultsBitForBit did not run to its end"
     run_of OK "ResultsBitForBit" >"$work/run"
-    expect 2 "a run that stops midway" none 139 "did not run: exit 139"
-    expect 2 "a test missing" none 1 "IntermediatesOutsideTheDoubleRange did not run to its end"
+    case_of 2 "a run that stops midway" none 139 "did not run: exit 139"
+    case_of 2 "a test missing" none 1 "IntermediatesOutsideTheDoubleRange did not run to its end"
     source=$work/no_rows.cpp
     touch "$source"
     run_of OK >"$work/run"
-    expect 2 "a table without rows" full 0 "no row in Formulas.ResultsBitForBit"
+    case_of 2 "a table without rows" full 0 "no row in Formulas.ResultsBitForBit"
     echo "x87_guard_table: self-test passed"
     exit 0
 fi

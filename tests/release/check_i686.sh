@@ -52,45 +52,31 @@ check() {
 work=$(mktemp -d "${TMPDIR:-/tmp}/check_i686.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# expect <status> <what> <file>: the self-test's one case; a refused input must be named.
-expect() {
-    status=0
-    check "$3" "$work/t" >"$work/out" 2>&1 || status=$?
-    if [ "$status" -ne "$1" ]; then
-        cat "$work/out" >&2
-        echo "check_i686: self-test: $2: exit $status, expected $1" >&2
-        exit 1
-    fi
-    if [ "$1" -eq 2 ] && ! grep -qF "$3" "$work/out"; then
-        cat "$work/out" >&2
-        echo "check_i686: self-test: $2: the message does not name $3" >&2
-        exit 1
-    fi
-    echo "  $2: $(head -n 1 "$work/out")"
-}
+# case_of <status> <what> <file> [<text>]: the self-test's one case; a refused input must be named.
+case_of() { expect check_i686 "$1" "$2" "${4:-$3}" check "$3" "$work/t"; }
 
 if [ "${1:-}" = "--self-test" ]; then
     # The check must see what it is there for, pass what the i686 has, and refuse what it cannot read.
     for code in 'mulsd %xmm1, %xmm0' 'movq %mm0, (%eax)' 'ldmxcsr (%esp)' 'prefetchnta (%eax)' 'popcnt %eax, %ebx' 'nopl 0(%eax)'; do
         printf 'cmovne %%eax, %%ebx\n%s\n' "$code" | i686-w64-mingw32-as -o "$work/t.o"
-        expect 1 "\"$code\"" "$work/t.o"
+        case_of 1 "\"$code\"" "$work/t.o" "1 beyond the i686 set"
     done
     printf 'cmovne %%eax, %%ebx\nfldcw (%%esp)\nfcomip %%st(1), %%st\nfcmovb %%st(1), %%st\nrdtsc\ncpuid\nrep bsf %%edx, %%edx\n' |
         i686-w64-mingw32-as -o "$work/good.o"
-    expect 0 "i686 instructions" "$work/good.o"
-    expect 2 "a missing file" "$work/missing.o"
+    case_of 0 "i686 instructions" "$work/good.o" "0 beyond the i686 set"
+    case_of 2 "a missing file" "$work/missing.o"
     : >"$work/empty.o"
-    expect 2 "an empty file" "$work/empty.o"
+    case_of 2 "an empty file" "$work/empty.o"
     echo 'not an object' >"$work/text.o"
-    expect 2 "a text file" "$work/text.o"
+    case_of 2 "a text file" "$work/text.o"
     printf '.data\n.long 1\n' | i686-w64-mingw32-as -o "$work/data.o"
-    expect 2 "an object without code" "$work/data.o"
+    case_of 2 "an object without code" "$work/data.o"
     printf 'addq %%rax, %%rbx\n' | x86_64-w64-mingw32-as -o "$work/x64.o"
-    expect 2 "64-bit code" "$work/x64.o"
+    case_of 2 "64-bit code" "$work/x64.o"
     printf 'addl %%eax, %%ebx\n' | as --32 -o "$work/elf.o"
-    expect 2 "a Linux object" "$work/elf.o"
+    case_of 2 "a Linux object" "$work/elf.o"
     objdump=false
-    expect 2 "objdump failing" "$work/good.o"
+    case_of 2 "objdump failing" "$work/good.o"
     echo "check_i686: self-test passed"
     exit 0
 fi

@@ -1,93 +1,120 @@
 #!/bin/sh
 # Dorvel.exe starts without the C runtime's start-up code, so no static constructor would run:
-# fail when any object linked into it has one.
-#   tests/release/check_no_static_init.sh <folder>     the build's objects, as build/win32 has them
+# fail when anything the link put into it has one.
+#   tests/release/check_no_static_init.sh <link map> <folder the link ran in>
 #   tests/release/check_no_static_init.sh --self-test
-# The objects are those under shell/CMakeFiles/Dorvel.dir, core and form of <folder>; each of the
-# three must hold at least one, and each must be a 32-bit Windows object objdump reads.
+# What went in is what the linker's map (-Wl,-Map) says: the objects it loaded and the archive
+# members it pulled in, the libraries' included (libstdc++, libgcc, the runtime, the import
+# libraries). Each must be a 32-bit Windows object or archive objdump reads; a map without objects
+# or archive members fails.
 set -eu
 . "$(dirname "$0")/../check_lib.sh"
 objdump=i686-w64-mingw32-objdump
-parts="shell/CMakeFiles/Dorvel.dir core form"
 
-# check <folder> <work prefix>: 0 when no object has static initialisation, 1 when one has,
-# 2 when the objects cannot be examined.
+# sections_with_init <objdump -h output>: "<member or file> <section>" for each .ctors or
+# .init_array section, the archive member (or the file) it belongs to first.
+sections_with_init() {
+    awk '
+        / file format / { current = $1; sub(/:$/, "", current) }
+        $2 ~ /^\.(ctors|init_array)/ { print current, $2 }' "$1"
+}
+
+# check <map> <folder> <work prefix>: 0 when nothing used has static initialisation, 1 when
+# something has, 2 when the map or what it names cannot be examined.
 check() {
-    [ -d "$1" ] || { echo "check_no_static_init: $1: no such folder" >&2; return 2; }
-    total=0
-    counts=
+    need_file check_no_static_init "$1" || return 2
+    [ -d "$2" ] || { echo "check_no_static_init: $2: no such folder" >&2; return 2; }
+    # Objects: "LOAD <file>" lines that are no archive (nor the linker's own "LOAD dll stuff"). Members: "<archive>(<member>)" at the start
+    # of a line in the list of archive members included.
+    awk '/^LOAD / && NF == 2 && $2 !~ /\.a$/ { print $2 }' "$1" >"$3.objects"
+    awk '/^Archive member included/ { on = 1; next }
+         on && /^(Discarded input sections|Allocating common symbols|Memory Configuration)/ { on = 0 }
+         on && /^[^ \t]+\(/ { print $1 }' "$1" | sort -u >"$3.members"
+    objects=$(wc -l <"$3.objects")
+    members=$(wc -l <"$3.members")
+    if [ "$objects" -eq 0 ] && [ "$members" -eq 0 ]; then
+        echo "check_no_static_init: $1: no object and no archive member in it; not a link map" >&2
+        return 2
+    fi
     found=0
-    for part in $parts; do
-        if [ -d "$1/$part" ]; then find "$1/$part" -name '*.obj' >"$2.list"; else : >"$2.list"; fi
-        n=$(wc -l <"$2.list")
-        if [ "$n" -eq 0 ]; then
-            echo "check_no_static_init: no object under $1/$part" >&2
+    : >"$3.found"
+    while read -r object; do
+        case $object in /*) path=$object ;; *) path=$2/$object ;; esac
+        need_file check_no_static_init "$path" || return 2
+        run_saved check_no_static_init "$3.sections" "$objdump" -h "$path" || return 2
+        if ! grep -q 'file format pe-i386$' "$3.sections"; then
+            echo "check_no_static_init: $path: $(sed -n 's/.*\(file format .*\)/\1/p' "$3.sections" | head -n 1), not pe-i386" >&2
             return 2
         fi
-        while read -r object; do
-            need_file check_no_static_init "$object" || return 2
-            run_saved check_no_static_init "$2.sections" "$objdump" -h "$object" || return 2
-            if ! grep -q 'file format pe-i386$' "$2.sections"; then
-                echo "check_no_static_init: $object: $(sed -n 's/.*\(file format .*\)/\1/p' "$2.sections"), not pe-i386" >&2
-                return 2
-            fi
-            if grep -Eq '\.(ctors|init_array)' "$2.sections"; then
-                echo "static initialisation in $object:"
-                grep -E '\.(ctors|init_array)' "$2.sections"
-                found=1
-            fi
-        done <"$2.list"
-        total=$((total + n))
-        counts="$counts${counts:+, }$n in $part"
-    done
-    echo "$total objects ($counts): $([ "$found" = 0 ] && echo "no static initialisation" || echo "some with static initialisation")"
+        sections_with_init "$3.sections" | sed "s|^[^ ]*|$object|" >>"$3.found"
+    done <"$3.objects"
+    # Each archive once: the sections of all its members, then those of the members used.
+    sed 's/(.*//' "$3.members" | sort -u >"$3.archives"
+    while read -r archive; do
+        case $archive in /*) path=$archive ;; *) path=$2/$archive ;; esac
+        need_file check_no_static_init "$path" || return 2
+        run_saved check_no_static_init "$3.sections" "$objdump" -h "$path" || return 2
+        if grep ' file format ' "$3.sections" | grep -vq 'file format pe-i386$'; then
+            echo "check_no_static_init: $path: $(grep ' file format ' "$3.sections" | grep -v 'pe-i386$' | head -n 1), not pe-i386" >&2
+            return 2
+        fi
+        sections_with_init "$3.sections" | while read -r member section; do
+            grep -qxF "$archive($member)" "$3.members" && echo "$archive($member) $section"
+        done >>"$3.found" || true
+    done <"$3.archives"
+    if [ -s "$3.found" ]; then
+        echo "static initialisation in what the link used:"
+        sed 's/^/  /' "$3.found"
+        found=1
+    fi
+    echo "$objects objects and $members archive members the link used ($(wc -l <"$3.archives") archives):" \
+        "$([ "$found" = 0 ] && echo "no static initialisation" || echo "some with static initialisation")"
     return "$found"
 }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/check_no_static_init.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# expect <status> <what> <folder> [<input>]: the self-test's one case; a refused input (the folder
-# unless given) must be named.
-expect() {
-    status=0
-    check "$3" "$work/t" >"$work/out" 2>&1 || status=$?
-    named=${4:-$3}
-    if [ "$status" -ne "$1" ] || { [ "$1" -ne 0 ] && ! grep -qF "$named" "$work/out"; }; then
-        cat "$work/out" >&2
-        echo "check_no_static_init: self-test: $2: exit $status, expected $1 and a message naming $named" >&2
-        exit 1
-    fi
-    echo "  $2: $(head -n 1 "$work/out")"
-}
+# case_of <status> <what> <map> <text>: the self-test's one case, the links made in $work.
+case_of() { expect check_no_static_init "$1" "$2" "$4" check "$3" "$work" "$work/t"; }
 
 if [ "${1:-}" = "--self-test" ]; then
-    tree=$work/tree
-    expect 2 "a missing folder" "$tree"
-    mkdir -p "$tree/core"
-    expect 2 "no objects" "$tree"
-    for part in $parts; do
-        mkdir -p "$tree/$part"
-        printf '.text\nret\n' | i686-w64-mingw32-as -o "$tree/$part/plain.obj"
-    done
-    expect 0 "objects without constructors" "$tree"
-    printf 'struct S { S(); } s;\n' | i686-w64-mingw32-g++-win32 -x c++ -c -o "$tree/form/static.obj" -
-    expect 1 "a static object with a constructor" "$tree" "$tree/form/static.obj"
-    rm "$tree/form/static.obj"
-    echo 'not an object' >"$tree/core/text.obj"
-    expect 2 "a text file" "$tree" "$tree/core/text.obj"
-    rm "$tree/core/text.obj"
-    printf '.text\nret\n' | as --32 -o "$tree/core/elf.obj"
-    expect 2 "a Linux object" "$tree" "$tree/core/elf.obj"
-    rm "$tree/core/elf.obj"
+    # Real links of a tiny program with the shipped compiler and no C runtime: an archive holds a
+    # member with a static constructor, which only one of the two programs uses.
+    cc=i686-w64-mingw32-g++-win32
+    cd "$work"
+    printf 'int plain_value = 1;\n' | $cc -x c++ -c -o plain.obj -
+    printf 'extern int x; struct S { S() { x = 1; } } s; int x; int planted_value;\n' | $cc -x c++ -c -o static.obj -
+    i686-w64-mingw32-ar rc libplant.a plain.obj static.obj
+    # link <name> <symbol the entry uses>
+    link() {
+        printf 'extern int %s; extern "C" int entry() { return %s; }\n' "$2" "$2" | $cc -x c++ -c -o "$1.obj" -
+        $cc -nostdlib -e _entry -o "$1.exe" "$1.obj" libplant.a "-Wl,-Map=$1.map"
+    }
+    link uses_plain plain_value
+    link uses_static planted_value
+    case_of 0 "a member with a constructor in the archive, unused" uses_plain.map "no static initialisation"
+    case_of 1 "that member pulled in" uses_static.map "libplant.a(static.obj) .ctors"
+    sed 's/^\(LOAD uses_plain\.obj\)$/\1\nLOAD static.obj/' uses_plain.map >object.map
+    case_of 1 "an object with a constructor" object.map "static.obj .ctors"
+    case_of 2 "a missing map" missing.map "missing.map: no such file"
+    : >empty.map
+    case_of 2 "an empty map" empty.map "empty.map: empty"
+    echo 'not a map' >text.map
+    case_of 2 "a file that is no map" text.map "text.map: no object and no archive member"
+    sed 's/uses_plain\.obj/gone.obj/' uses_plain.map >gone.map
+    case_of 2 "an object that is not there" gone.map "gone.obj: no such file"
+    printf '.text\nret\n' | as --32 -o elf.obj
+    sed 's/^\(LOAD uses_plain\.obj\)$/\1\nLOAD elf.obj/' uses_plain.map >elf.map
+    case_of 2 "a Linux object" elf.map "elf.obj: file format elf32-i386, not pe-i386"
     objdump=false
-    expect 2 "objdump failing" "$tree"
+    case_of 2 "objdump failing" uses_plain.map "\"false -h"
     echo "check_no_static_init: self-test passed"
     exit 0
 fi
 
-[ $# -eq 1 ] || { echo "usage: $0 <folder of the build's objects> | --self-test" >&2; exit 2; }
+[ $# -eq 2 ] || { echo "usage: $0 <link map> <folder the link ran in> | --self-test" >&2; exit 2; }
 result=0
-check "$1" "$work/t" || result=$?
-[ "$result" -ne 2 ] || echo "FAIL: the objects under $1 could not be examined"
+check "$1" "$2" "$work/t" || result=$?
+[ "$result" -ne 2 ] || echo "FAIL: what the link of $1 used could not be examined"
 exit "$result"

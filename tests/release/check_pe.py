@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""Checks the shipped 32-bit Dorvel.exe as a file: its headers, imports and sections, and its
-resources against resources/ (the picture, the icon and the manifest byte for byte; the version
-record field by field).
+"""Checks the shipped 32-bit Dorvel.exe as a file: its headers, and its resources against resources/
+(the picture, the icon and the manifest byte for byte; the version record field by field). Its
+imports and hardening (the allowed DLLs, ASLR, DEP, no writable code) are check_imports.py's.
 
     check_pe.py --ids <build>/generated/varnitz/program_resources.h build/win32/bin/Dorvel.exe
     check_pe.py --ids ... --res Dorvel.res     only the resources, from windres's .res output
@@ -14,7 +14,8 @@ the file is missing, empty or not what it should be.
 
     check_pe.py --ids ... [--res] --self-test <file>
         plants faults in copies of a file that passes (a missing, empty or text file, the file cut
-        short, a byte of the manifest changed, for an exe DEP off) and fails unless each is refused.
+        short, a byte of the manifest changed, for an exe subsystem version 4.0) and fails unless each
+        is refused.
 
 Needs python3-pefile for an exe.
 """
@@ -58,25 +59,34 @@ def picture_bytes():
     return IDS["VARNITZ_PLATE_PICTURE_WIDTH"] * 3 * IDS["VARNITZ_PLATE_PICTURE_HEIGHT"] + 2
 
 
+def icon_formats():
+    """(side, bits per pixel) of each icon image, from the resource generator's kProgramIconFormats."""
+    header = RESOURCES / "generator" / "images.h"
+    table = re.search(r"kProgramIconFormats\[\] = \{(.*?)\n\};", need_file("check_pe", header).decode(), re.S)
+    rows = re.findall(r"\{(\d+), (\d+)\}", table.group(1)) if table else []
+    if not rows:
+        refuse("check_pe", f"{header}: no kProgramIconFormats table")
+    return [(int(side), int(bits)) for side, bits in rows]
+
+
+def icon_group():
+    """One entry an image: width/height, colour count, planes, bits per pixel, bytes, ICON identifier.
+    The bytes are those of the image in resources/program_icon.ico, which the exe must hold unchanged."""
+    ico = (RESOURCES / "program_icon.ico").read_bytes()
+    return [(side, 16 if bits == 4 else 0, 1, bits, struct.unpack_from("<I", ico, 6 + 16 * k + 8)[0], k + 1)
+            for k, (side, bits) in enumerate(icon_formats())]
+
+
 def resource_table():
     """(type, identifier) -> bytes; nothing else, each under LANG_EN_US only."""
+    icons = icon_group()
     return {
         (RT_BITMAP, IDS["VARNITZ_PLATE_PICTURE_ID"]): 40 + picture_bytes(),
-        (RT_ICON, 1): 296,
-        (RT_ICON, 2): 744,
-        (RT_ICON, 3): 3752,
-        (RT_GROUP_ICON, IDS["VARNITZ_PROGRAM_ICON_ID"]): 48,
+        **{(RT_ICON, rid): length for (_, _, _, _, length, rid) in icons},
+        (RT_GROUP_ICON, IDS["VARNITZ_PROGRAM_ICON_ID"]): 6 + 14 * len(icons),
         (RT_VERSION, 1): 532,
-        (RT_MANIFEST, 1): 622,
+        (RT_MANIFEST, 1): len((RESOURCES / "Dorvel.manifest").read_bytes()),
     }
-
-
-# width/height, colour count, planes, bits per pixel, bytes, ICON identifier
-ICON_GROUP = [
-    (16, 16, 1, 4, 296, 1),
-    (32, 16, 1, 4, 744, 2),
-    (48, 0, 1, 8, 3752, 3),
-]
 
 
 def bitmap_header():  # BITMAPINFOHEADER of the picture
@@ -107,8 +117,6 @@ def version_strings():
         ("ProductVersion", IDS["VARNITZ_VERSION_TEXT"]),
     ]
 
-
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "msvcrt.dll"}
 
 
 class Report:
@@ -141,31 +149,7 @@ def check_headers(pe, report):
     oh = pe.OPTIONAL_HEADER
     report.equal("subsystem version", (oh.MajorSubsystemVersion, oh.MinorSubsystemVersion), (5, 0))
     report.equal("operating system version", (oh.MajorOperatingSystemVersion, oh.MinorOperatingSystemVersion), (5, 0))
-    for flag in ("IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE", "IMAGE_DLLCHARACTERISTICS_NX_COMPAT"):
-        report.check(oh.DllCharacteristics & pefile.DLL_CHARACTERISTICS[flag], flag)
-    # Without relocations DYNAMIC_BASE would do nothing.
-    report.check(not pe.FILE_HEADER.Characteristics & pefile.IMAGE_CHARACTERISTICS["IMAGE_FILE_RELOCS_STRIPPED"]
-                 and oh.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_BASERELOC"]].Size > 0,
-                 "relocations present")
-
-
-def check_imports(pe, report):
-    entries = getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])
-    dlls = [e.dll.decode("ascii") for e in entries]
-    for entry, dll in zip(entries, dlls):
-        names = [i.name.decode("ascii") if i.name else f"#{i.ordinal}" for i in entry.imports]
-        print(f"     {dll}: {', '.join(names)}")
-    report.check(bool(dlls) and all(d.lower() in SYSTEM_DLLS for d in dlls),
-                 "imports only system DLLs", ", ".join(dlls))
-    report.check(not hasattr(pe, "DIRECTORY_ENTRY_DELAY_IMPORT"), "no delay-loaded imports")
-
-
-def check_sections(pe, report):
-    write, execute = 0x80000000, 0x20000000
     report.check(len(pe.sections) >= 2, "sections present", f"{len(pe.sections)}")
-    both = [s.Name.rstrip(b"\0").decode("ascii", "replace") for s in pe.sections
-            if s.Characteristics & write and s.Characteristics & execute]
-    report.check(not both, "no section both writable and executable", ", ".join(both))
 
 
 def exe_resources(pe):
@@ -256,19 +240,21 @@ def check_bitmap(found, report):
 
 
 def check_icons(found, report):
+    expected = icon_group()
     group = resource(found, RT_GROUP_ICON, IDS["VARNITZ_PROGRAM_ICON_ID"])
-    if not report.check(len(group) == 6 + 14 * len(ICON_GROUP), "icon group present", f"{len(group)} bytes"):
+    if not report.check(len(group) == 6 + 14 * len(expected), "icon group present", f"{len(group)} bytes"):
         return
-    report.equal("icon group header (reserved, type, count)", struct.unpack_from("<HHH", group, 0), (0, 1, 3))
+    report.equal("icon group header (reserved, type, count)", struct.unpack_from("<HHH", group, 0),
+                 (0, 1, len(expected)))
     entries = []
-    for k in range(3):
+    for k in range(len(expected)):
         w, h, colours, reserved, planes, bits, size, rid = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * k)
         report.check(w == h and reserved == 0, f"icon group entry {k + 1} square, reserved 0")
         entries.append((w, colours, planes, bits, size, rid))
-    report.equal("icon group entries", entries, ICON_GROUP)
+    report.equal("icon group entries", entries, expected)
 
     ico = (RESOURCES / "program_icon.ico").read_bytes()
-    for k, (size, _, _, bits, length, rid) in enumerate(ICON_GROUP):
+    for k, (size, _, _, bits, length, rid) in enumerate(expected):
         image = resource(found, RT_ICON, rid)
         header = struct.unpack_from("<IiiHHI", image, 0) if len(image) >= 40 else None
         report.equal(f"icon {rid} header (size, width, height, planes, bits, compression)",
@@ -362,8 +348,6 @@ def check_file(path, res):
             except pefile.PEFormatError as error:
                 refuse("check_pe", f"{path}: not a PE file ({error})")
             check_headers(pe, report)
-            check_imports(pe, report)
-            check_sections(pe, report)
             found, named = exe_resources(pe)
             check_resource_code_pages(pe, report)
             sections = f", {len(pe.sections)} sections"
@@ -393,10 +377,10 @@ def self_test(args):
     if not args.res:
         import pefile
 
-        at = pefile.PE(data=good, fast_load=True).OPTIONAL_HEADER.get_field_absolute_offset("DllCharacteristics")
-        no_dep = bytearray(good)
-        no_dep[at + 1] &= ~0x01  # NX_COMPAT, 0x0100
-        plants.append(("DEP off", bytes(no_dep), 1, "FAIL IMAGE_DLLCHARACTERISTICS_NX_COMPAT"))
+        at = pefile.PE(data=good, fast_load=True).OPTIONAL_HEADER.get_field_absolute_offset("MajorSubsystemVersion")
+        nt4 = bytearray(good)
+        nt4[at] = 4  # Windows NT 4.0
+        plants.append(("subsystem version 4.0", bytes(nt4), 1, "FAIL subsystem version"))
     errors = []
     with tempfile.TemporaryDirectory() as folder:
         missing_ids = f"{folder}/missing_resources.h"

@@ -62,21 +62,12 @@ if [ "${1:-}" = "--self-test" ]; then
     printf 'another build\n' >"$work/c.txt"
     : >"$work/empty-a.txt"
     : >"$work/empty-b.txt"
-    # expect <status> <what> <file a> <file b> <text the output must have>
-    expect() {
-        status=0
-        same "$2" "$3" "$4" >"$work/out" 2>&1 || status=$?
-        if [ "$status" -ne "$1" ] || ! grep -qF "$5" "$work/out"; then
-            cat "$work/out" >&2
-            echo "check_reproducible: self-test: $2: exit $status, expected $1 and \"$5\"" >&2
-            exit 1
-        fi
-        echo "  $2: $(head -n 1 "$work/out")"
-    }
-    expect 0 "the same bytes" "$work/a.txt" "$work/b.txt" "same the same bytes"
-    expect 1 "other bytes" "$work/a.txt" "$work/c.txt" "DIFFERENT"
-    expect 1 "a missing file" "$work/a.txt" "$work/missing.txt" "$work/missing.txt: no such file"
-    expect 1 "two empty files" "$work/empty-a.txt" "$work/empty-b.txt" "$work/empty-a.txt: empty"
+    # case_of <status> <what> <file a> <file b> <text the output must have>
+    case_of() { expect check_reproducible "$1" "$2" "$5" same "$2" "$3" "$4"; }
+    case_of 0 "the same bytes" "$work/a.txt" "$work/b.txt" "same the same bytes"
+    case_of 1 "other bytes" "$work/a.txt" "$work/c.txt" "DIFFERENT"
+    case_of 1 "a missing file" "$work/a.txt" "$work/missing.txt" "$work/missing.txt: no such file"
+    case_of 1 "two empty files" "$work/empty-a.txt" "$work/empty-b.txt" "$work/empty-a.txt: empty"
     echo "check_reproducible: self-test passed"
     exit 0
 fi

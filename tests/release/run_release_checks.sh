@@ -19,16 +19,15 @@ ids=build/win32/generated/varnitz/program_resources.h
 version=$(sed -n 's/^#define VARNITZ_VERSION_TEXT "\(.*\)"$/\1/p' "$ids")
 [ -n "$version" ] || { echo "no version in $ids" >&2; exit 1; }
 built_zip="build/win32/Varnitz-$version.zip"
-for file in "$built_exe" "$built_zip" build/win32/varnitz.html; do
+for file in "$built_exe" "$built_zip" build/win32/varnitz.html build/win32/Dorvel.map; do
     [ -f "$file" ] || { echo "no $file after the build" >&2; exit 1; }
 done
 # Every check below looks at this copy: build/win32 is shared and may be rebuilt meanwhile.
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 cp "$built_exe" "$built_zip" build/win32/varnitz.html "$ids" "$stage/"
-# The objects linked into the exe, where check_no_static_init.sh looks for them.
-mkdir "$stage/objects"
-(cd build/win32 && find shell/CMakeFiles/Dorvel.dir core form -name '*.obj' -exec cp --parents -t "$stage/objects" {} +)
+# What the link of the exe used, as its map says; the objects it names are read in build/win32.
+cp build/win32/Dorvel.map "$stage/"
 exe="$stage/Dorvel.exe"
 zip="$stage/$(basename "$built_zip")"
 page="$stage/varnitz.html"
@@ -39,7 +38,7 @@ section "PE file and resources"
 
 section "imports and hardening"
 tests/release/check_no_static_init.sh --self-test
-tests/release/check_no_static_init.sh "$stage/objects"
+tests/release/check_no_static_init.sh "$stage/Dorvel.map" build/win32
 /usr/bin/python3 tests/release/test_check_imports.py
 /usr/bin/python3 tests/release/check_imports.py "$exe"
 

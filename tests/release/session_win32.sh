@@ -57,11 +57,13 @@ if [ -n "$unit_tests" ]; then
     /usr/bin/python3 tests/release/gtest_ran.py "$artifacts/unit_tests.json" "the 32-bit unit tests"
 fi
 
-# The session's 2,000 actions take minutes through QEMU; on the processor there is time for more.
+# The session's least number of actions (kMinActions, tests/e2e/session_test.cpp) takes minutes
+# through QEMU; on the processor there is time for more.
 if [ "$(x86_32_how)" = processor ]; then
     export VARNITZ_SESSION_ACTIONS="${VARNITZ_SESSION_ACTIONS:-10000}"
 fi
-echo "session_win32: $exe under 32-bit Wine on display $DISPLAY, ${VARNITZ_SESSION_ACTIONS:-2000} actions at least"
+actions=${VARNITZ_SESSION_ACTIONS:+at least $VARNITZ_SESSION_ACTIONS actions}
+echo "session_win32: $exe under 32-bit Wine on display $DISPLAY, ${actions:-the session's own least number of actions}"
 wine_session_run session_win32 900 "$driver" "--dorvel=$(wine_session_winpath "$exe")" \
     "--artifacts=$(wine_session_winpath "$artifacts")" --message-timeout-ms=120000 --gtest_filter='Session*' \
     "--gtest_output=json:$(wine_session_winpath "$artifacts/session.json")"

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "images.h"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -200,36 +202,38 @@ protected:
     Bytes file = ReadFile(kResources + "/program_icon.ico");
 };
 
-TEST_F(ProgramIcon, DirectoryOfThreeImages) {
-    ASSERT_EQ(file.size(), 6u + 3 * 16 + 296 + 744 + 3752);
+// The generator's table of formats against the committed file's directory and headers.
+TEST_F(ProgramIcon, DirectoryOfItsImages) {
+    const auto& formats = varnitz::resgen::kProgramIconFormats;
+    const std::size_t count = std::size(formats);
+    std::uint32_t offset = std::uint32_t(6 + 16 * count);
+    std::size_t size = offset;
+    for (const auto& format : formats) size += varnitz::resgen::IconImageBytes(format);
+    ASSERT_EQ(file.size(), size);
     EXPECT_EQ(U16(file, 0), 0u);
     EXPECT_EQ(U16(file, 2), 1u);
-    EXPECT_EQ(U16(file, 4), 3u);
-    struct Entry {
-        unsigned size, colours, bits;
-        std::uint32_t bytes;
-    };
-    const Entry expected[] = {{16, 16, 4, 296}, {32, 16, 4, 744}, {48, 0, 8, 3752}};
-    std::uint32_t offset = 54;
-    for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(U16(file, 4), count);
+    for (std::size_t k = 0; k < count; ++k) {
         SCOPED_TRACE(k);
+        const unsigned side = unsigned(formats[k].side), bits = unsigned(formats[k].bits);
+        const std::uint32_t bytes = varnitz::resgen::IconImageBytes(formats[k]);
         const std::size_t e = 6 + 16 * k;
-        EXPECT_EQ(file[e], expected[k].size);
-        EXPECT_EQ(file[e + 1], expected[k].size);
-        EXPECT_EQ(file[e + 2], expected[k].colours);
+        EXPECT_EQ(file[e], side);
+        EXPECT_EQ(file[e + 1], side);
+        EXPECT_EQ(file[e + 2], bits == 4 ? 16u : 0u);  // colour count; 0 for 256
         EXPECT_EQ(file[e + 3], 0);
         EXPECT_EQ(U16(file, e + 4), 1u);
-        EXPECT_EQ(U16(file, e + 6), expected[k].bits);
-        EXPECT_EQ(U32(file, e + 8), expected[k].bytes);
+        EXPECT_EQ(U16(file, e + 6), bits);
+        EXPECT_EQ(U32(file, e + 8), bytes);
         EXPECT_EQ(U32(file, e + 12), offset);
         // BITMAPINFOHEADER with the height counting colour rows and mask rows.
         EXPECT_EQ(U32(file, offset), 40u);
-        EXPECT_EQ(I32(file, offset + 4), int(expected[k].size));
-        EXPECT_EQ(I32(file, offset + 8), int(2 * expected[k].size));
+        EXPECT_EQ(I32(file, offset + 4), int(side));
+        EXPECT_EQ(I32(file, offset + 8), int(2 * side));
         EXPECT_EQ(U16(file, offset + 12), 1u);
-        EXPECT_EQ(U16(file, offset + 14), expected[k].bits);
+        EXPECT_EQ(U16(file, offset + 14), bits);
         EXPECT_EQ(U32(file, offset + 16), 0u);
-        offset += expected[k].bytes;
+        offset += bytes;
     }
 }
 

@@ -122,12 +122,16 @@ HWND DroppedList(const Dorvel& app) {
     return find.found;
 }
 
-void SelectByMouse(const Dorvel& app, int index) {
+HWND OpenListByClick(const Dorvel& app) {
     HWND list = app.fields[Material];
     RECT closed{};
     GetClientRect(list, &closed);
     Click(app, list, closed.right / 2, closed.bottom / 2);
-    HWND dropped = DroppedList(app);
+    return DroppedList(app);
+}
+
+void SelectByMouse(const Dorvel& app, int index) {
+    HWND dropped = OpenListByClick(app);
     ASSERT_NE(dropped, nullptr) << "a click did not open the list";
     RECT client{};
     GetClientRect(dropped, &client);

@@ -48,14 +48,7 @@ RECT Union(const RECT& a, const RECT& b) {
 }
 
 // Run also against the shipped 32-bit exe.
-class CodePage : public DorvelTest {
-protected:
-    StartOptions Options() const override {
-        StartOptions options;
-        options.startTimeoutMs = kEmulatedStartTimeoutMs;
-        return options;
-    }
-};
+class CodePage : public EmulatedDorvelTest {};
 
 TEST_F(CodePage, Walk) {
     ASSERT_TRUE(WriteFile("codepage.txt", std::to_string(GetACP()) + "\n"));
@@ -78,10 +71,7 @@ TEST_F(CodePage, Walk) {
 
     // The list opened by a click and shot with the window; then an entry taken with the mouse.
     HWND list = app.fields[Material];
-    RECT closed{};
-    GetClientRect(list, &closed);
-    Click(app, list, closed.right / 2, closed.bottom / 2);
-    HWND dropped = DroppedList(app);
+    HWND dropped = OpenListByClick(app);
     ASSERT_NE(dropped, nullptr) << "a click did not open the list";
     RECT window{}, opened{};
     GetWindowRect(app.main, &window);
@@ -128,7 +118,7 @@ TEST_F(CodePage, Walk) {
 
     // The closed list: a Russian letter picks the first entry it begins, an arrow the next one;
     // then the mouse takes the last entry.
-    Click(app, list, closed.right / 2, closed.bottom / 2);
+    OpenListByClick(app);
     Key(app, list, VK_ESCAPE);
     Type(app, list, "П");
     walk += FieldTexts(app, "letter in the list");

@@ -176,6 +176,7 @@ HWND FocusOf(const Dorvel& app);
 std::string ListEntry(HWND list, int index);  // CB_GETLBTEXT through the W message
 int ListSelection(const Dorvel& app);
 HWND DroppedList(const Dorvel& app);          // the list box window of the opened list, or nullptr
+HWND OpenListByClick(const Dorvel& app);      // a click on the closed list; then DroppedList
 // Opens the list with a click, scrolls the entry into view with the list's scroll bar, clicks it.
 void SelectByMouse(const Dorvel& app, int index);
 

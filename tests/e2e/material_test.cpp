@@ -71,10 +71,7 @@ using ProbedMaterials = ProbedDorvelTest;
 TEST_F(ProbedMaterials, KeyboardInTheClosedList) {
     HWND list = app.fields[Material];
     // A click opens the list and gives it the focus; Escape closes it again without a change.
-    RECT closed{};
-    GetClientRect(list, &closed);
-    Click(app, list, closed.right / 2, closed.bottom / 2);
-    ASSERT_NE(DroppedList(app), nullptr);
+    ASSERT_NE(OpenListByClick(app), nullptr);
     Key(app, list, VK_ESCAPE);
     ASSERT_EQ(DroppedList(app), nullptr);
     ASSERT_EQ(FocusOf(app), list);

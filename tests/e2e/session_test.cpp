@@ -101,14 +101,8 @@ std::string LongText(Random& random) {
     return text;
 }
 
-class Session : public DorvelTest {
+class Session : public EmulatedDorvelTest {
 protected:
-    StartOptions Options() const override {
-        StartOptions options;
-        options.startTimeoutMs = kEmulatedStartTimeoutMs;
-        return options;
-    }
-
     double started = NowMs();
     SessionModel model;
     EditModel edits[kFieldCount];

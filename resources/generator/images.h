@@ -20,4 +20,13 @@ std::string PlatePictureSvg();
 // colours, 48 x 48 with 256), of 296, 744 and 3,752 bytes.
 std::vector<std::uint8_t> ProgramIconFile();
 
+// The web app's icons, from the 48-pixel image's design, each a 24-bit BMP named
+// icon-<purpose>-<size>.bmp (purpose "any" or "maskable", as the web app manifest says it);
+// the web page's maker turns them into PNGs.
+struct AppIcon {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
+std::vector<AppIcon> AppIconFiles();
+
 }  // namespace varnitz::resgen

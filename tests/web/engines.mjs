@@ -26,7 +26,8 @@
 // phone, where given, is { ratio, touch, screen }: the device pixel ratio, a touch screen (Chromium:
 // a mobile viewport with touch emulation) and the screen's size; a touch screen's screen is the
 // viewport, others keep the engine's own unless given. An engine says in ratios which ratios its
-// driver can set, and in touch and touchEvents what its taps are. WebKit's screen is its Xvfb's,
+// driver can set, in touch and touchEvents what its taps are, and in policyReports whether the
+// console's reports of the Content Security Policy reach it. WebKit's screen is its Xvfb's,
 // narrower than the page (kWebKitScreen), as a phone's is.
 // Every wait is bounded: a browser that stops answering fails the test that waited, naming it.
 import { execFileSync, spawn } from "node:child_process";
@@ -114,6 +115,7 @@ async function launchChromium() {
     version: `Chromium ${version}`,
     mouseOnOptions: "the opened list is drawn in the page (appearance: base-select): its entries are clicked",
     ratios: "any",
+    policyReports: "the console's reports of the Content Security Policy (Chrome DevTools Protocol)",
     touch: "touch events (Chrome DevTools Protocol: touch emulation, Input.dispatchTouchEvent)",
     touchEvents: true,
     async open(url, viewport = { width: 800, height: 600 }, phone = null) {
@@ -312,6 +314,7 @@ async function launchFirefox() {
     mouseOnOptions: "the opened list is drawn by the browser outside the page, where no WebDriver pointer reaches: the list " +
       "is opened with a real click, the entry chosen as WebDriver's Element Click on an option does it",
     ratios: "any",
+    policyReports: null,  // BiDi's log carries script errors and console calls, not the browser's own reports
     touch: "touch pointer actions (WebDriver BiDi), which reach the page as touch events",
     touchEvents: true,
     async open(url, viewport = { width: 800, height: 600 }, phone = null) {
@@ -320,8 +323,9 @@ async function launchFirefox() {
         const area = screenOf(size, phone);
         if (area) await send("emulation.setScreenSettingsOverride", { screenArea: area, contexts: [context] });
       };
-      await send("browsingContext.setViewport", { context, viewport, devicePixelRatio: phone?.ratio ?? null });
+      // The screen first: the page fits itself at the viewport's resize, as a phone's turn changes both.
       await screen(viewport);
+      await send("browsingContext.setViewport", { context, viewport, devicePixelRatio: phone?.ratio ?? null });
       const foreign = [], errors = [], messages = [];
       const listen = ({ method, params }) => {
         if (method === "log.entryAdded" && params.source.context === context) {
@@ -348,8 +352,8 @@ async function launchFirefox() {
       return {
         foreign, errors, console: messages, evaluate, click, tap,
         async resize(size) {
-          await send("browsingContext.setViewport", { context, viewport: size, devicePixelRatio: phone?.ratio ?? null });
           await screen(size);
+          await send("browsingContext.setViewport", { context, viewport: size, devicePixelRatio: phone?.ratio ?? null });
           await evaluate(painted);
         },
         async tapPick(selector, index) {
@@ -518,6 +522,7 @@ async function launchWebKit() {
     mouseOnOptions: "the opened list is a GTK menu outside the page, where no WebDriver pointer reaches: the entry is " +
       "chosen with WebDriver's Element Click on the option, which WebKit carries out as a pick from the list",
     ratios: [1],  // MiniBrowser on Xvfb: no other device pixel ratio
+    policyReports: null,  // no console at all
     touch: "touch pointer actions (W3C WebDriver), which WebKitGTK without a touch screen hands the page as mouse events",
     touchEvents: false,
     async open(url, viewport = { width: 800, height: 600 }, phone = null) {

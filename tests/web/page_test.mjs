@@ -697,10 +697,12 @@ describe("web conventions", () => {
     }));
     assert.match(seen.directive ?? JSON.stringify(seen), /^script-src/);
     assert.equal(seen.blocked, "http://127.0.0.1:9/planted.js");
-    if (page.console) {
+    if (engine.policyReports) {
       const said = page.console.filter((m) => /Content.Security.Policy/i.test(m.text));
       console.log(`# ${engineName}, the console: ${JSON.stringify(said)}`);
       assert.ok(said.length > 0, `the console reports the violation: ${JSON.stringify(page.console)}`);
+    } else {
+      console.log(`# ${engineName}: the driver sees no reports of the policy; the page's securitypolicyviolation event is checked`);
     }
     if (page.foreign) assert.deepEqual(page.foreign, [], "nothing requested");
     await page.close();

@@ -255,6 +255,21 @@ const cachesOf = (page) => page.evaluate(async () => Promise.all((await caches.k
 const kChanged = "/* the next build */";
 
 const digests = {};  // engine -> the differential run's texts, a digest a chunk of cases
+
+describe("sizes", () => {
+  // The page before it became an app was 63,438 bytes; its policy and the code that installs it
+  // may add at most 5 KB, and the whole site, icons and all, stays under 100 KB.
+  const kPageBefore = 63438, kPageGrowth = 5 * 1024, kSite = 100 * 1024;
+  test("the page at most 5 KB larger than before the app, the site under 100 KB", () => {
+    const page = statSync(pagePath).size;
+    const site = readdirSync(sitePath).reduce((sum, name) => sum + statSync(join(sitePath, name)).size, 0);
+    console.log(`# sizes: the page ${page} bytes (${page - kPageBefore} more than before the app), the site ${site} bytes ` +
+      `(${readdirSync(sitePath).join(", ")})`);
+    assert.ok(page <= kPageBefore + kPageGrowth, `the page is ${page} bytes`);
+    assert.ok(site < kSite, `the site is ${site} bytes`);
+    assert.equal(readFileSync(join(sitePath, "varnitz.html"), "utf8"), readFileSync(pagePath, "utf8"), "the site's page is the page");
+  });
+});
 const screenshots = {};
 const phoneShots = {};
 

@@ -690,14 +690,15 @@ describe("web conventions", () => {
     await page.pick(field(LIST), 3);
     if (page.foreign) assert.deepEqual(page.foreign, []);
     else console.log(`# ${engineName}: the driver sees no requests; the page's Resource Timing entries are checked`);
-    // From a file the page is no app: no manifest, no worker, no cache.
+    // From a file the page is no app: no manifest, no worker, no cache (where a file's origin may
+    // not have them at all, the engine refuses to list them).
     const stored = await page.evaluate(async () => ({
       local: localStorage.length, session: sessionStorage.length, cookie: document.cookie,
       databases: indexedDB.databases ? (await indexedDB.databases()).length : 0,
       fetched: performance.getEntriesByType("resource").map((e) => e.name).filter((n) => !n.startsWith("data:")),
       manifest: document.querySelectorAll("link[rel=manifest]").length,
-      workers: navigator.serviceWorker ? (await navigator.serviceWorker.getRegistrations()).length : 0,
-      caches: typeof caches === "undefined" ? 0 : (await caches.keys()).length,
+      workers: navigator.serviceWorker ? (await navigator.serviceWorker.getRegistrations().catch(() => [])).length : 0,
+      caches: typeof caches === "undefined" ? 0 : (await caches.keys().catch(() => [])).length,
     }));
     assert.deepEqual(stored, { local: 0, session: 0, cookie: "", databases: 0, fetched: [], manifest: 0, workers: 0, caches: 0 });
     await page.close();

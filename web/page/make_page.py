@@ -120,7 +120,7 @@ def write_site(folder, page_name, page, caption, style, worker_template, icon_fo
         files[name] = png
         icons.append({"src": name, "sizes": f"{size}x{size}", "type": "image/png", "purpose": purpose})
     if not any(i["purpose"] == "any" for i in icons) or not any(i["purpose"] == "maskable" for i in icons):
-        raise SystemExit(f"make_page: no plain and no maskable icon in {icon_folder}")
+        raise SystemExit(f"make_page: no plain or no maskable icon in {icon_folder}")
 
     def colour(rule, pattern):
         found = re.search(r"\." + rule + r" \{[^}]*" + pattern + r"(#[0-9a-f]{6})", style)
@@ -137,7 +137,7 @@ def write_site(folder, page_name, page, caption, style, worker_template, icon_fo
     }
     files[MANIFEST] = (json.dumps(manifest, ensure_ascii=False, indent=1) + "\n").encode("utf-8")
 
-    content = hashlib.sha256()
+    content = hashlib.sha256(worker_template.encode("utf-8"))  # a new worker's code is a new build too
     for name in sorted(files):
         content.update(name.encode("utf-8") + b"\0" + hashlib.sha256(files[name]).digest())
     worker = (worker_template.replace("@VERSION@", content.hexdigest()[:16])

@@ -3,7 +3,7 @@
 //   firefox   Debian's firefox-esr over WebDriver BiDi (a WebSocket, the ws package);
 //   webkit    WebKitGTK's MiniBrowser through WebKitWebDriver: W3C WebDriver over HTTP (fetch), on
 //             an Xvfb display of its own from scripts/wine_session.sh.
-// Each gives launch() -> { name, version, open(url, viewport, phone), close() }, and a page:
+// Each gives launch() -> { name, version, open(url, viewport, phone, early), close() }, and a page:
 //   navigate()               the file opened again in the same page
 //   evaluate(fn, ...args)    fn runs in the page with JSON arguments; its JSON result comes back;
 //                            fn may call screenBox(element), the element's box on the screen
@@ -23,7 +23,8 @@
 //                            it cannot)
 //   installability()         Chromium: what the browser says of the served page as an app (its
 //                            installability errors, and its manifest as parsed, with the errors)
-// phone, where given, is { ratio, touch, screen }: the device pixel ratio, a touch screen (Chromium:
+// early, where given, is the source of a function to run in the page before its own script, where
+// the driver can (earlyScripts); phone, where given, is { ratio, touch, screen }: the device pixel ratio, a touch screen (Chromium:
 // a mobile viewport with touch emulation) and the screen's size; a touch screen's screen is the
 // viewport, others keep the engine's own unless given. An engine says in ratios which ratios its
 // driver can set, in touch and touchEvents what its taps are, and in policyReports whether the
@@ -118,8 +119,10 @@ async function launchChromium() {
     policyReports: "the console's reports of the Content Security Policy (Chrome DevTools Protocol)",
     touch: "touch events (Chrome DevTools Protocol: touch emulation, Input.dispatchTouchEvent)",
     touchEvents: true,
-    async open(url, viewport = { width: 800, height: 600 }, phone = null) {
+    earlyScripts: true,
+    async open(url, viewport = { width: 800, height: 600 }, phone = null, early = null) {
       const page = await context.newPage();
+      if (early) await page.addInitScript(`(${early})()`);
       const cdp = await context.newCDPSession(page);
       const metrics = (size) => {
         const screen = screenOf(size, phone);
@@ -317,8 +320,10 @@ async function launchFirefox() {
     policyReports: null,  // BiDi's log carries script errors and console calls, not the browser's own reports
     touch: "touch pointer actions (WebDriver BiDi), which reach the page as touch events",
     touchEvents: true,
-    async open(url, viewport = { width: 800, height: 600 }, phone = null) {
+    earlyScripts: true,
+    async open(url, viewport = { width: 800, height: 600 }, phone = null, early = null) {
       const { context } = await send("browsingContext.create", { type: "tab" });
+      if (early) await send("script.addPreloadScript", { functionDeclaration: early, contexts: [context] });
       const screen = async (size) => {
         const area = screenOf(size, phone);
         if (area) await send("emulation.setScreenSettingsOverride", { screenArea: area, contexts: [context] });
@@ -522,6 +527,7 @@ async function launchWebKit() {
     mouseOnOptions: "the opened list is a GTK menu outside the page, where no WebDriver pointer reaches: the entry is " +
       "chosen with WebDriver's Element Click on the option, which WebKit carries out as a pick from the list",
     ratios: [1],  // MiniBrowser on Xvfb: no other device pixel ratio
+    earlyScripts: false,  // W3C WebDriver runs scripts only in a loaded page
     policyReports: null,  // no console at all
     touch: "touch pointer actions (W3C WebDriver), which WebKitGTK without a touch screen hands the page as mouse events",
     touchEvents: false,

@@ -410,6 +410,19 @@ describe("start", () => {
     await page.close();
   });
 
+  test("the form starts even where the fitting after it fails (no change events from matchMedia)", async (t) => {
+    if (!engine.earlyScripts) {
+      t.skip(`${engineName}'s driver runs no script before the page's own`);
+      return;
+    }
+    const page = await engine.open(pageUrl, undefined, null, String(() => { window.matchMedia = () => ({}); }));
+    assert.deepEqual(await texts(page, RESULTS), { [E]: START[E], [X]: START[X], [P]: START[P] });
+    await typeAtEnd(page, C, "3");
+    assert.deepEqual(await texts(page, [E, X]), { [E]: "8.0586", [X]: "956.37" });
+    if (page.errors) assert.match(page.errors.join("\n"), /addEventListener/, "the fitting failed, as planted");
+    await page.close();
+  });
+
   test("every control at the program's client coordinates, with its text", async () => {
     const page = await open();
     const boxes = await page.evaluate(() => {

@@ -31,8 +31,8 @@ add_custom_command(
     VERBATIM)
 add_custom_target(package_zip DEPENDS "${zip}")
 
-# The same form as a web page, varnitz.html, beside the ZIP:
-#   cmake --build --preset win32 --target package_web   ->  build/win32/varnitz.html
+# The same form as a web page, varnitz.html, and the site that serves it as an app, beside the ZIP:
+#   cmake --build --preset win32 --target package_web   ->  build/win32/varnitz.html, build/win32/varnitz-site/
 # A native build of the web project (the host's compiler for its layout tool, clang for the
 # WebAssembly module), kept inside this build's folder.
 include(ExternalProject)
@@ -47,7 +47,9 @@ ExternalProject_Add(varnitz_web_build
     EXCLUDE_FROM_ALL ON)
 add_custom_target(package_web
     COMMAND ${CMAKE_COMMAND} -E copy_if_different "${web_build}/varnitz.html" "${CMAKE_BINARY_DIR}/varnitz.html"
+    COMMAND ${CMAKE_COMMAND} -E rm -rf "${CMAKE_BINARY_DIR}/varnitz-site"
+    COMMAND ${CMAKE_COMMAND} -E copy_directory "${web_build}/site" "${CMAKE_BINARY_DIR}/varnitz-site"
     DEPENDS varnitz_web_build
     BYPRODUCTS "${CMAKE_BINARY_DIR}/varnitz.html"
-    COMMENT "varnitz.html beside the ZIP"
+    COMMENT "varnitz.html and its site, varnitz-site/, beside the ZIP"
     VERBATIM)

@@ -1,9 +1,11 @@
 #!/bin/sh
-# Builds varnitz.html (the web preset) and serves it on 127.0.0.1; prints the URL.
+# Builds varnitz.html and its site (the web preset) and serves the site, build/web/site, on
+# 127.0.0.1 (scripts/serve_web.py), which browsers count as secure: the page installs as an app and
+# its service worker keeps it for offline use, as on a real host. Prints the URL.
 #
 # With $DISPLAY set it serves until interrupted. Without one it saves a screenshot of the page in
 # headless Chromium to build/screenshots/web.png, prints its path, and stops the server again.
-# The page itself needs no server: it works as well opened from the file.
+# The page itself needs no server: it works as well opened from the file, only not as an app.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,7 +15,7 @@ sh scripts/setup.sh
 cmake --preset web >/dev/null
 cmake --build --preset web --parallel 2 --target varnitz_page
 
-page_dir=build/web
+page_dir=build/web/site
 log=$(mktemp)
 server_pid=
 profile=
@@ -28,11 +30,11 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# Port 0: the system picks a free one, and the server names it in its first line.
-/usr/bin/python3 -u -m http.server --bind 127.0.0.1 --directory "$page_dir" 0 >"$log" 2>&1 &
+# A free port, which the server names in its first line.
+/usr/bin/python3 scripts/serve_web.py "$page_dir" >"$log" 2>&1 &
 server_pid=$!
 tries=0
-until port=$(sed -n 's/^Serving HTTP on [0-9.]* port \([0-9]*\).*/\1/p' "$log") && [ -n "$port" ]; do
+until folder_url=$(sed -n '1s|^\(http://127\.0\.0\.1:[0-9]*/\)$|\1|p' "$log") && [ -n "$folder_url" ]; do
     tries=$((tries + 1))
     if ! kill -0 "$server_pid" 2>/dev/null || [ "$tries" -ge 100 ]; then
         cat "$log" >&2
@@ -41,7 +43,7 @@ until port=$(sed -n 's/^Serving HTTP on [0-9.]* port \([0-9]*\).*/\1/p' "$log") 
     fi
     sleep 0.1
 done
-url="http://127.0.0.1:$port/varnitz.html"
+url="${folder_url}varnitz.html"
 echo "$url"
 
 if [ -n "${DISPLAY:-}" ]; then
@@ -58,4 +60,4 @@ chromium --headless=new --no-sandbox --disable-gpu --disable-quic --no-first-run
     --user-data-dir="$profile" --hide-scrollbars --window-size=460,520 \
     --screenshot="$root/$screenshot" "$url" >/dev/null 2>&1
 echo "$root/$screenshot"
-echo "No display: the page was served for this screenshot only; open $root/$page_dir/varnitz.html itself."
+echo "No display: the site was served for this screenshot only; open $root/build/web/varnitz.html itself."

@@ -137,13 +137,14 @@ wine_session_settings() {
 }
 
 # wine_session_display: an Xvfb display of its own (Xvfb picks a free number and writes it once it
-# accepts clients), unless DISPLAY is set and VARNITZ_OWN_DISPLAY is not.
+# accepts clients; its screen 1024 x 768 unless VARNITZ_XVFB_SCREEN gives another, as WxHxDepth),
+# unless DISPLAY is set and VARNITZ_OWN_DISPLAY is not.
 wine_session_display() {
     if [ -n "${DISPLAY:-}" ] && [ -z "${VARNITZ_OWN_DISPLAY:-}" ]; then
         return 0
     fi
     wine_session_number=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$wine_session_number" >/dev/null 2>&1 8>&- 9>&- &
+    Xvfb -displayfd 3 -screen 0 "${VARNITZ_XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>"$wine_session_number" >/dev/null 2>&1 8>&- 9>&- &
     wine_session_xvfb_pid=$!
     wine_session_tries=0
     until [ -s "$wine_session_number" ]; do

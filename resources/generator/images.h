@@ -38,4 +38,13 @@ constexpr std::uint32_t IconImageBytes(IconFormat f) {
 // program_icon.ico: the icon directory and the images of kProgramIconFormats.
 std::vector<std::uint8_t> ProgramIconFile();
 
+// The web app's icons, from the 48-pixel image's design, each a 24-bit BMP named
+// icon-<purpose>-<size>.bmp (purpose "any" or "maskable", as the web app manifest says it);
+// the web page's maker turns them into PNGs.
+struct AppIcon {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
+std::vector<AppIcon> AppIconFiles();
+
 }  // namespace varnitz::resgen

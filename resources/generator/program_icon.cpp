@@ -2,6 +2,7 @@
 // in a circle (48 and 32 pixels), and the symbol alone (16 pixels).
 #include <cmath>
 #include <iterator>
+#include <string>
 #include <utility>
 
 #include "canvas.h"
@@ -12,6 +13,36 @@ namespace {
 
 // Palette index 0 is black; pixels left at kClear are transparent (and black underneath).
 constexpr int kClear = -1;
+
+// An insulator of `height` rows whose rows alternate between `width` and two pixels less,
+// starting and ending with a full row, under a cap of `cap_rows` rows and `cap_width` pixels.
+template <class Painter>
+void Terminal(Painter& p, int centre, int top, int height, int width, int cap_width, int cap_rows, int body, int cap) {
+    p.Rect(centre - cap_width / 2, top, cap_width, cap_rows, cap);
+    for (int row = 0; row < height; ++row) {
+        const int w = row % 2 == 0 ? width : width - 2;
+        p.Rect(centre - w / 2, top + cap_rows + row, w, 1, body);
+    }
+}
+
+// The design of the 48-pixel image, in its pixels, by palette index: the web app's icons draw
+// the same shapes larger.
+enum { kBlackIndex, kCan, kInsulator, kCap, kSymbol };
+const std::vector<Rgb> kCanPalette = {Hex(0x000000), Hex(0x707070), Hex(0xC0C0C0), Hex(0x8C8C8C), Hex(0x000033)};
+// The pixels it covers: columns 9 to 38, rows 3 to 47.
+constexpr double kCanLeft = 9, kCanRight = 39, kCanTop = 3, kCanBottom = 48;
+
+template <class Painter>
+void DrawCan(Painter& p) {
+    p.Rect(9, 15, 30, 33, kCan);
+    Terminal(p, 16, 3, 9, 7, 5, 3, kInsulator, kCap);
+    Terminal(p, 31, 3, 9, 7, 5, 3, kInsulator, kCap);
+    p.Ring(23.5, 31, 8.8, 10.3, kSymbol);
+    p.Rect(20, 26, 2, 11, kSymbol);  // plates
+    p.Rect(26, 26, 2, 11, kSymbol);
+    p.Rect(15, 31, 5, 1, kSymbol);   // leads
+    p.Rect(28, 31, 5, 1, kSymbol);
+}
 
 struct IconImage {
     int size;
@@ -37,15 +68,6 @@ struct IconImage {
             }
         }
     }
-    // An insulator of `height` rows whose rows alternate between `width` and two pixels less,
-    // starting and ending with a full row, under a cap of `cap_rows` rows and `cap_width` pixels.
-    void Terminal(int centre, int top, int height, int width, int cap_width, int cap_rows, int body, int cap) {
-        Rect(centre - cap_width / 2, top, cap_width, cap_rows, cap);
-        for (int row = 0; row < height; ++row) {
-            const int w = row % 2 == 0 ? width : width - 2;
-            Rect(centre - w / 2, top + cap_rows + row, w, 1, body);
-        }
-    }
 };
 
 // The 16 colours of the standard VGA palette.
@@ -57,24 +79,16 @@ const std::vector<Rgb> kVgaPalette = {
 constexpr int kVgaBlack = 0, kVgaSilver = 7, kVgaGrey = 8;
 
 IconImage Icon48() {
-    enum { kBlackIndex, kCan, kInsulator, kCap, kSymbol };
-    IconImage icon(kProgramIconFormats[2], {Hex(0x000000), Hex(0x707070), Hex(0xC0C0C0), Hex(0x8C8C8C), Hex(0x000033)});
-    icon.Rect(9, 15, 30, 33, kCan);
-    icon.Terminal(16, 3, 9, 7, 5, 3, kInsulator, kCap);
-    icon.Terminal(31, 3, 9, 7, 5, 3, kInsulator, kCap);
-    icon.Ring(23.5, 31, 8.8, 10.3, kSymbol);
-    icon.Rect(20, 26, 2, 11, kSymbol);  // plates
-    icon.Rect(26, 26, 2, 11, kSymbol);
-    icon.Rect(15, 31, 5, 1, kSymbol);   // leads
-    icon.Rect(28, 31, 5, 1, kSymbol);
+    IconImage icon(kProgramIconFormats[2], kCanPalette);
+    DrawCan(icon);
     return icon;
 }
 
 IconImage Icon32() {
     IconImage icon(kProgramIconFormats[1], kVgaPalette);
     icon.Rect(6, 13, 19, 19, kVgaGrey);
-    icon.Terminal(11, 2, 9, 5, 3, 2, kVgaSilver, kVgaGrey);
-    icon.Terminal(20, 2, 9, 5, 3, 2, kVgaSilver, kVgaGrey);
+    Terminal(icon, 11, 2, 9, 5, 3, 2, kVgaSilver, kVgaGrey);
+    Terminal(icon, 20, 2, 9, 5, 3, 2, kVgaSilver, kVgaGrey);
     icon.Ring(15, 22, 6.5, 7.5, kVgaBlack);
     icon.Rect(12, 19, 2, 7, kVgaBlack);  // plates
     icon.Rect(17, 19, 2, 7, kVgaBlack);
@@ -139,7 +153,93 @@ std::vector<std::uint8_t> Encode(const IconImage& icon) {
     return out.data;
 }
 
+// The 48-pixel design drawn anti-aliased at any size: a design pixel is `unit` pixels wide, and
+// the design's shapes are centred on the image.
+class AppIconPainter {
+public:
+    AppIconPainter(Canvas& canvas, int size, double unit)
+        : canvas_(canvas), unit_(unit),
+          left_(size / 2.0 - unit * (kCanLeft + kCanRight) / 2), top_(size / 2.0 - unit * (kCanTop + kCanBottom) / 2) {}
+
+    void Rect(int left, int top, int width, int height, int index) {
+        canvas_.Fill({At(left, top), At(left + width, top), At(left + width, top + height), At(left, top + height)},
+                     kCanPalette[std::size_t(index)]);
+    }
+    // The 48-pixel ring takes the pixels whose centres lie between the radii: as a shape, it
+    // reaches half a pixel further on both sides.
+    void Ring(double cx, double cy, double inner, double outer, int index) {
+        constexpr int kSteps = 256;
+        Polygon ring;
+        for (double radius : {outer + 0.5, inner - 0.5}) {
+            for (int k = 0; k <= kSteps; ++k) {
+                const double angle = 2 * M_PI * k / kSteps;
+                ring.push_back(At(cx + 0.5 + radius * std::cos(angle), cy + 0.5 + radius * std::sin(angle)));
+            }
+        }
+        canvas_.Fill(ring, kCanPalette[std::size_t(index)]);  // even-odd: the inner circle stays clear
+    }
+
+private:
+    // A design position in pixel edges to the canvas's pixel centres.
+    Point At(double x, double y) const { return {left_ + unit_ * x - 0.5, top_ + unit_ * y - 0.5}; }
+
+    Canvas& canvas_;
+    double unit_, left_, top_;
+};
+
+// A 24-bit bottom-up BMP of an image.
+std::vector<std::uint8_t> BmpFile(const Canvas::Image& image) {
+    const std::uint32_t row = std::uint32_t(image.width * 3 + 3) & ~3u;
+    const std::uint32_t pixels = row * std::uint32_t(image.height);
+    Bytes out;
+    out.U8('B');
+    out.U8('M');
+    out.U32(14 + 40 + pixels);
+    out.U32(0);
+    out.U32(14 + 40);
+    out.U32(40);
+    out.I32(image.width);
+    out.I32(image.height);
+    out.U16(1);
+    out.U16(24);
+    out.U32(0);  // BI_RGB
+    out.U32(pixels);
+    for (int i = 0; i < 4; ++i) out.U32(0);
+    Canvas::Image copy = image;
+    for (int y = image.height - 1; y >= 0; --y) {
+        for (int x = 0; x < image.width; ++x) {
+            const Rgb p = copy.At(x, y);
+            out.U8(p.b);
+            out.U8(p.g);
+            out.U8(p.r);
+        }
+        for (std::uint32_t pad = std::uint32_t(image.width) * 3; pad < row; ++pad) out.U8(0);
+    }
+    return out.data;
+}
+
 }  // namespace
+
+std::vector<AppIcon> AppIconFiles() {
+    // On the window's face colour. A plain icon fills most of its square; a maskable one keeps
+    // the whole can inside the central circle (80% of the side) that every mask leaves visible.
+    const Rgb face = Hex(0xF0F0F0);
+    struct Kind {
+        const char* purpose;
+        int size;
+        double units;  // design pixels across the icon
+    };
+    const Kind kinds[] = {{"any", 192, 50}, {"any", 512, 50}, {"maskable", 512, 68}};
+    std::vector<AppIcon> icons;
+    for (const Kind& kind : kinds) {
+        Canvas canvas(kind.size, kind.size, face);
+        AppIconPainter painter(canvas, kind.size, kind.size / kind.units);
+        DrawCan(painter);
+        icons.push_back({std::string("icon-") + kind.purpose + "-" + std::to_string(kind.size) + ".bmp",
+                         BmpFile(canvas.Resolve())});
+    }
+    return icons;
+}
 
 std::vector<std::uint8_t> ProgramIconFile() {
     const IconImage icons[] = {Icon16(), Icon32(), Icon48()};

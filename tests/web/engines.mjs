@@ -3,7 +3,7 @@
 //   firefox   Debian's firefox-esr over WebDriver BiDi (a WebSocket, the ws package);
 //   webkit    WebKitGTK's MiniBrowser through WebKitWebDriver: W3C WebDriver over HTTP (fetch), on
 //             an Xvfb display of its own from scripts/wine_session.sh.
-// Each gives launch() -> { name, version, open(url, viewport, phone), close() }, and a page:
+// Each gives launch() -> { name, version, open(url, viewport, phone, early), close() }, and a page:
 //   navigate()               the file opened again in the same page
 //   evaluate(fn, ...args)    fn runs in the page with JSON arguments; its JSON result comes back;
 //                            fn may call screenBox(element), the element's box on the screen
@@ -17,11 +17,19 @@
 //   screenshot(path, target) the element of a selector, "viewport" for what the screen shows, or
 //                            without one the whole page (WebKit: the viewport), once the drawing is
 //                            decoded and painted; in device pixels
-//   foreign, errors          requests other than the file, and the page's script errors, where
-//                            the driver can see them (null where it cannot)
-// phone, where given, is { ratio, touch }: the device pixel ratio, and a touch screen (Chromium: a
-// mobile viewport with touch emulation). An engine says in ratios which ratios its driver can set,
-// and in touch and touchEvents what its taps are.
+//   foreign, errors, console requests to another origin than the page's (for a file: other than
+//                            the file), the page's script and console errors, and its console
+//                            messages as { type, text }, where the driver can see them (null where
+//                            it cannot)
+//   installability()         Chromium: what the browser says of the served page as an app (its
+//                            installability errors, and its manifest as parsed, with the errors)
+// early, where given, is the source of a function to run in the page before its own script, where
+// the driver can (earlyScripts); phone, where given, is { ratio, touch, screen }: the device pixel ratio, a touch screen (Chromium:
+// a mobile viewport with touch emulation) and the screen's size; a touch screen's screen is the
+// viewport, others keep the engine's own unless given. An engine says in ratios which ratios its
+// driver can set, in touch and touchEvents what its taps are, and in policyReports whether the
+// console's reports of the Content Security Policy reach it. WebKit's screen is its Xvfb's,
+// narrower than the page (kWebKitScreen), as a phone's is.
 // Every wait is bounded: a browser that stops answering fails the test that waited, naming it.
 import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -43,6 +51,13 @@ export function launch(name) {
 }
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+const screenOf = (viewport, phone) => phone?.screen ?? (phone?.touch ? viewport : null);
+// Is a request one the page may make: the page itself, data:, or its own origin when served.
+function ownRequest(url, requested) {
+  if (requested === url || requested.startsWith("data:")) return true;
+  const page = new URL(url);
+  return page.protocol !== "file:" && new URL(requested).origin === page.origin;
+}
 
 function bounded(promise, ms, what) {
   let timer;
@@ -101,32 +116,42 @@ async function launchChromium() {
     version: `Chromium ${version}`,
     mouseOnOptions: "the opened list is drawn in the page (appearance: base-select): its entries are clicked",
     ratios: "any",
+    policyReports: "the console's reports of the Content Security Policy (Chrome DevTools Protocol)",
     touch: "touch events (Chrome DevTools Protocol: touch emulation, Input.dispatchTouchEvent)",
     touchEvents: true,
-    async open(url, viewport = { width: 800, height: 600 }, phone = null) {
+    earlyScripts: true,
+    async open(url, viewport = { width: 800, height: 600 }, phone = null, early = null) {
       const page = await context.newPage();
+      if (early) await page.addInitScript(`(${early})()`);
       const cdp = await context.newCDPSession(page);
+      const metrics = (size) => {
+        const screen = screenOf(size, phone);
+        return cdp.send("Emulation.setDeviceMetricsOverride", { ...size, deviceScaleFactor: phone.ratio ?? 1,
+          mobile: Boolean(phone.touch), ...(screen ? { screenWidth: screen.width, screenHeight: screen.height } : {}) });
+      };
       if (phone) {
-        await cdp.send("Emulation.setDeviceMetricsOverride", { ...viewport, deviceScaleFactor: phone.ratio ?? 1,
-          mobile: Boolean(phone.touch) });
+        await metrics(viewport);
         await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: Boolean(phone.touch), maxTouchPoints: 1 });
       } else {
         await page.setViewportSize(viewport);
       }
-      const foreign = [], errors = [];
+      const foreign = [], errors = [], messages = [];
       await page.route("**/*", (route) => {
         const requested = route.request().url();
-        if (requested === url || requested.startsWith("data:")) return route.continue();
+        if (ownRequest(url, requested)) return route.continue();
         foreign.push(requested);
         return route.abort();
       });
       page.on("pageerror", (error) => errors.push(String(error)));
+      page.on("console", (message) => {
+        messages.push({ type: message.type(), text: message.text() });
+        if (message.type() === "error") errors.push(message.text());
+      });
       await page.goto(url);
       const evaluate = async (fn, ...args) => JSON.parse(await page.evaluate(wrapped(fn, args)));
       const resize = async (size) => {
         if (phone) {
-          await cdp.send("Emulation.setDeviceMetricsOverride", { ...size, deviceScaleFactor: phone.ratio ?? 1,
-            mobile: Boolean(phone.touch) });
+          await metrics(size);
         } else {
           await page.setViewportSize(size);
         }
@@ -138,8 +163,14 @@ async function launchChromium() {
         await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
       };
       return {
-        foreign, errors, evaluate, tap, resize,
+        foreign, errors, console: messages, evaluate, tap, resize,
         navigate: () => page.goto(url),
+        async installability() {
+          const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
+          const manifest = await cdp.send("Page.getAppManifest");
+          return { errors: installabilityErrors, manifest: { url: manifest.url, errors: manifest.errors,
+            parsed: manifest.data ? JSON.parse(manifest.data) : null } };
+        },
         click: (selector) => page.click(selector),
         async tapPick(selector, index) {
           await tap(selector);
@@ -286,19 +317,29 @@ async function launchFirefox() {
     mouseOnOptions: "the opened list is drawn by the browser outside the page, where no WebDriver pointer reaches: the list " +
       "is opened with a real click, the entry chosen as WebDriver's Element Click on an option does it",
     ratios: "any",
+    policyReports: null,  // BiDi's log carries script errors and console calls, not the browser's own reports
     touch: "touch pointer actions (WebDriver BiDi), which reach the page as touch events",
     touchEvents: true,
-    async open(url, viewport = { width: 800, height: 600 }, phone = null) {
+    earlyScripts: true,
+    async open(url, viewport = { width: 800, height: 600 }, phone = null, early = null) {
       const { context } = await send("browsingContext.create", { type: "tab" });
+      if (early) await send("script.addPreloadScript", { functionDeclaration: early, contexts: [context] });
+      const screen = async (size) => {
+        const area = screenOf(size, phone);
+        if (area) await send("emulation.setScreenSettingsOverride", { screenArea: area, contexts: [context] });
+      };
+      // The screen first: the page fits itself at the viewport's resize, as a phone's turn changes both.
+      await screen(viewport);
       await send("browsingContext.setViewport", { context, viewport, devicePixelRatio: phone?.ratio ?? null });
-      const foreign = [], errors = [];
+      const foreign = [], errors = [], messages = [];
       const listen = ({ method, params }) => {
-        if (method === "log.entryAdded" && params.type === "javascript" && params.source.context === context) {
-          errors.push(params.text);
+        if (method === "log.entryAdded" && params.source.context === context) {
+          messages.push({ type: params.type === "console" ? params.method : params.level, text: params.text });
+          if (params.type === "javascript" || params.level === "error") errors.push(params.text);
         }
         if (method === "network.beforeRequestSent" && params.context === context) {
           const requested = params.request.url;
-          if (requested !== url && !requested.startsWith("data:")) foreign.push(requested);
+          if (!ownRequest(url, requested)) foreign.push(requested);
         }
       };
       listeners.push(listen);
@@ -314,8 +355,9 @@ async function launchFirefox() {
       const click = async (selector) => act(clickAt(await evaluate(centre, selector)));
       const tap = async (selector) => act(clickAt(await evaluate(centre, selector), "touch"));
       return {
-        foreign, errors, evaluate, click, tap,
+        foreign, errors, console: messages, evaluate, click, tap,
         async resize(size) {
+          await screen(size);
           await send("browsingContext.setViewport", { context, viewport: size, devicePixelRatio: phone?.ratio ?? null });
           await evaluate(painted);
         },
@@ -378,6 +420,9 @@ async function launchFirefox() {
 
 const kElement = "element-6066-11e4-a52e-4f735466cecf";  // WebDriver's key of an element reference
 const kMiniBrowser = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
+// Its driver sets no screen: the display's is a phone's, narrower than the page, and the windows
+// of the desktop cases are wider than it, as X lets them be.
+const kWebKitScreen = "400x1000x24";
 
 // An Xvfb display from scripts/wine_session.sh, kept until its shell's standard input closes. The
 // helper is told the checkout it belongs to, wherever the build tree lies.
@@ -385,7 +430,7 @@ async function display() {
   const helper = join(root, "scripts/wine_session.sh");
   const holder = spawn("sh", ["-c", '. "$0"; VARNITZ_OWN_DISPLAY=1 wine_session_display || exit 1; ' +
     'trap wine_session_cleanup EXIT; echo "$DISPLAY"; read -r _', helper],
-  { stdio: ["pipe", "pipe", "inherit"], env: { ...process.env, VARNITZ_ROOT: root } });
+  { stdio: ["pipe", "pipe", "inherit"], env: { ...process.env, VARNITZ_ROOT: root, VARNITZ_XVFB_SCREEN: kWebKitScreen } });
   const name = await bounded(new Promise((done, fail) => {
     let out = "";
     holder.stdout.on("data", (chunk) => {
@@ -482,6 +527,8 @@ async function launchWebKit() {
     mouseOnOptions: "the opened list is a GTK menu outside the page, where no WebDriver pointer reaches: the entry is " +
       "chosen with WebDriver's Element Click on the option, which WebKit carries out as a pick from the list",
     ratios: [1],  // MiniBrowser on Xvfb: no other device pixel ratio
+    earlyScripts: false,  // W3C WebDriver runs scripts only in a loaded page
+    policyReports: null,  // no console at all
     touch: "touch pointer actions (W3C WebDriver), which WebKitGTK without a touch screen hands the page as mouse events",
     touchEvents: false,
     async open(url, viewport = { width: 800, height: 600 }, phone = null) {
@@ -511,7 +558,7 @@ async function launchWebKit() {
       };
       const size = await evaluate(() => [innerWidth, innerHeight]);
       return {
-        foreign: null, errors: null, viewport: { width: size[0], height: size[1] },
+        foreign: null, errors: null, console: null, viewport: { width: size[0], height: size[1] },
         evaluate,
         navigate: () => call("POST", "/url", { url }),
         click: async (selector) => act(clickAt(await evaluate(centre, selector))),

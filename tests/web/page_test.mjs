@@ -1,7 +1,11 @@
 // varnitz.html in the three browser engines, Chromium, Firefox and WebKit (engines.mjs: one thin
 // driver each), with real key and mouse events wherever the engine's driver allows:
-//   node page_test.mjs --page build/web/varnitz.html --layout build/web/web/layout.json
+//   node page_test.mjs --page build/web/varnitz.html --site build/web/site --layout build/web/web/layout.json
+//       --make-page build/web/web/make_page.json --templates web/page
 //       --bitmap resources/plate_picture.bmp --cases <web_cases> --artefacts <dir> [--engines chromium,firefox,webkit]
+// The site is served as on a web host by the project's own server (scripts/serve_web.py); changed
+// builds of it (a new version, planted faults) are made from changed copies of the templates by the
+// command that makes the page (make_page.json).
 // One set of cases for all three; a failure names the engine (the suite's name) and the case.
 // The page is checked against the layout the page was made from (form/'s table of the window:
 // the controls, the fields by their names and element ids, the list, the caption), and the
@@ -9,10 +13,11 @@
 // the window shows as texts and numbers is stated here once, independently of the product.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, statSync } from "node:fs";
-import { join, resolve } from "node:path";
-import { pathToFileURL } from "node:url";
+import { execFileSync, spawn } from "node:child_process";
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
 import { ENGINES, launch } from "./engines.mjs";
 
 function option(name, fallback) {
@@ -33,8 +38,13 @@ const caseCount = Number(process.env.VARNITZ_WEB_CASES || 100000);
 const caseCounts = { chromium: { least: caseCount, seconds: 0 } };
 const otherCases = { least: Math.min(caseCount, 20000), seconds: 60 };
 const bitmapPath = resolve(option("bitmap"));
+const sitePath = resolve(option("site"));
+const templates = resolve(option("templates"));
+const makePage = JSON.parse(readFileSync(option("make-page"), "utf8"));
+const server = resolve(dirname(fileURLToPath(import.meta.url)), "../../scripts/serve_web.py");
 // An input it cannot read ends the run, named, before any engine starts: no test passes on nothing.
-for (const [name, path] of [["page", pagePath], ["bitmap", bitmapPath], ["layout", option("layout")], ["cases", casesTool]]) {
+for (const [name, path] of [["page", pagePath], ["bitmap", bitmapPath], ["layout", option("layout")], ["cases", casesTool],
+  ["site", join(sitePath, "varnitz.html")], ["templates", join(templates, "page.js")]]) {
   const why = !existsSync(path) ? "no such file" : !statSync(path).isFile() ? "not a file" : statSync(path).size === 0 ? "empty" : null;
   if (why) throw new Error(`page_test: --${name} ${path}: ${why}`);
 }
@@ -186,7 +196,80 @@ function differingPixels(rgb, expected, tolerance = 0) {
   return differing;
 }
 
+// ---- The site, served -------------------------------------------------------------------------
+
+// A build made as the build makes it, from a copy of the templates that change(name, text) may
+// alter: the page into folder/varnitz.html, with its site when site is true.
+function build(folder, change = (name, text) => text, site = true) {
+  const copy = mkdtempSync(join(tmpdir(), "varnitz-templates-"));
+  try {
+    for (const name of readdirSync(templates)) {
+      writeFileSync(join(copy, name), change(name, readFileSync(join(templates, name), "utf8")));
+    }
+    const output = site ? join(copy, "varnitz.html") : join(folder, "varnitz.html");
+    execFileSync(makePage[0], [...makePage.slice(1), "--template-dir", copy, "--output", output,
+      ...(site ? ["--site", folder] : [])], { stdio: ["ignore", "ignore", "inherit"] });
+  } finally {
+    rmSync(copy, { recursive: true, force: true });
+  }
+}
+
+// The project's server on a folder: a free port, or the one given (the same origin again).
+async function serve(folder, port = 0) {
+  const child = spawn("/usr/bin/python3", [server, folder, String(port)], { stdio: ["ignore", "pipe", "inherit"] });
+  const url = await new Promise((done, fail) => {
+    let out = "";
+    const timer = setTimeout(() => fail(new Error("serve_web.py: no URL in 10 s")), 10000);
+    child.stdout.on("data", (chunk) => {
+      out += chunk;
+      if (out.includes("\n")) {
+        clearTimeout(timer);
+        done(out.trim());
+      }
+    });
+    child.on("exit", (code) => fail(new Error(`serve_web.py ended (${code})`)));
+  });
+  return { url, port: Number(new URL(url).port),
+    stop: () => new Promise((done) => { child.on("exit", done); child.kill(); }) };
+}
+
+// Until fn, run in the page, gives a true value, for at most ms; a page that is being loaded again
+// in between is asked again.
+async function until(page, fn, ms, ...args) {
+  const end = Date.now() + ms;
+  for (;;) {
+    try {
+      if (await page.evaluate(fn, ...args)) return true;
+    } catch {
+      // navigating
+    }
+    if (Date.now() > end) return false;
+    await new Promise((done) => setTimeout(done, 250));
+  }
+}
+
+// The caches of the page's origin: each name with how many requests it keeps.
+const cachesOf = (page) => page.evaluate(async () => Promise.all((await caches.keys()).map(async (name) =>
+  [name, (await (await caches.open(name)).keys()).length])));
+
+const kChanged = "/* the next build */";
+
 const digests = {};  // engine -> the differential run's texts, a digest a chunk of cases
+
+describe("sizes", () => {
+  // The page before it became an app was 63,438 bytes; its policy and the code that installs it
+  // may add at most 5 KB, and the whole site, icons and all, stays under 100 KB.
+  const kPageBefore = 63438, kPageGrowth = 5 * 1024, kSite = 100 * 1024;
+  test("the page at most 5 KB larger than before the app, the site under 100 KB", () => {
+    const page = statSync(pagePath).size;
+    const site = readdirSync(sitePath).reduce((sum, name) => sum + statSync(join(sitePath, name)).size, 0);
+    console.log(`# sizes: the page ${page} bytes (${page - kPageBefore} more than before the app), the site ${site} bytes ` +
+      `(${readdirSync(sitePath).join(", ")})`);
+    assert.ok(page <= kPageBefore + kPageGrowth, `the page is ${page} bytes`);
+    assert.ok(site < kSite, `the site is ${site} bytes`);
+    assert.equal(readFileSync(join(sitePath, "varnitz.html"), "utf8"), readFileSync(pagePath, "utf8"), "the site's page is the page");
+  });
+});
 const screenshots = {};
 const phoneShots = {};
 
@@ -201,6 +284,111 @@ after(async () => { await engine?.close(); });
 
 // A fresh page; every request it makes other than the file itself is recorded (and in Chromium refused).
 const open = (viewport, phone) => engine.open(pageUrl, viewport, phone);
+// The page's own width, as it lays itself out in a wide window: narrower windows on a phone's
+// screen show it smaller.
+let pageWidth = 0;
+before(async () => {
+  const page = await open();
+  pageWidth = Math.ceil(await page.evaluate(() => document.querySelector(".window").getBoundingClientRect().width +
+    parseFloat(getComputedStyle(document.body).paddingLeft) + parseFloat(getComputedStyle(document.body).paddingRight)));
+  await page.close();
+  console.log(`# ${engineName}: the page is ${pageWidth} px wide`);
+});
+
+// The served site as a user meets it: the first load installs the worker, which then controls the
+// page; with the server stopped a reload shows the window from the cache and computes as online;
+// a rebuild with a change is shown at the next load (the page loads again once the new worker
+// takes over), in a new cache, the old one deleted. What it saw, for the real site and for sites
+// with planted faults. A narrow screen where the engine can show one unframed, as a phone's app.
+async function served(folder, { rebuild = null, shot = null, ms = 20000 } = {}) {
+  const seen = {};
+  let host = await serve(folder);
+  const viewport = engineName === "webkit" ? { width: 460, height: 740 } : { width: 360, height: 740 };
+  const page = await engine.open(`${host.url}varnitz.html`, viewport,
+    engine.ratios === "any" ? { ratio: 2, touch: true } : null);
+  try {
+    seen.controlled = await until(page, () => Boolean(navigator.serviceWorker?.controller), ms);
+    seen.caches = await cachesOf(page);
+    await typeAtEnd(page, C, "3");
+    seen.online = await texts(page, RESULTS);
+    seen.installability = page.installability ? await page.installability() : null;
+    await host.stop();
+    await page.navigate().catch((error) => { seen.offlineError = String(error).split("\n")[0]; });
+    seen.offline = await page.evaluate(() => ({ caption: document.querySelector("#caption")?.textContent ?? null,
+      ran: typeof window.varnitz })).catch(() => null);
+    if (seen.offline?.ran === "object") {
+      await typeAtEnd(page, C, "3");
+      seen.offlineTexts = await texts(page, RESULTS);
+      if (shot) await page.screenshot(shot, "viewport");
+    }
+    if (rebuild) {
+      rebuild();
+      host = await serve(folder, host.port);
+      await page.navigate().catch(() => {});
+      seen.updated = await until(page, (mark) => document.querySelector("style").textContent.includes(mark), ms, kChanged);
+      seen.cachesAfter = await cachesOf(page).catch(() => null);
+    }
+  } finally {
+    await page.close().catch(() => {});
+    await host.stop();
+  }
+  return seen;
+}
+
+describe("the site, served", () => {
+  const changed = (name, text) => (name === "page.css" ? `${text}${kChanged}\n` : text);
+  let folder;
+  before(() => { folder = mkdtempSync(join(tmpdir(), "varnitz-site-")); });
+  after(() => rmSync(folder, { recursive: true, force: true }));
+
+  test("controlled by its worker, offline the same window and texts, and a rebuild taken at the next load", async () => {
+    cpSync(sitePath, folder, { recursive: true });
+    const files = readdirSync(folder).filter((name) => name !== "sw.js");
+    const shot = join(artefacts, `varnitz-offline-${engineName}.png`);
+    const seen = await served(folder, { rebuild: () => build(folder, changed), shot });
+    console.log(`# ${engineName}, served: ${JSON.stringify({ ...seen, installability: undefined })}`);
+    assert.ok(seen.controlled, "the page is controlled by its service worker after the first load");
+    assert.equal(seen.caches.length, 1, "one cache");
+    assert.match(seen.caches[0][0], /^varnitz-[0-9a-f]{16}$/);
+    assert.equal(seen.caches[0][1], files.length, `the cache keeps the site's ${files.length} files`);
+    assert.deepEqual(seen.offline, { caption: fromProgram(layout.caption), ran: "object" }, "offline, the window shows");
+    assert.deepEqual(seen.offlineTexts, seen.online, "offline, typing computes as online");
+    console.log(`# ${engineName}: offline, after the reload: ${shot}`);
+    assert.ok(seen.updated, "the rebuilt page is shown at the next load");
+    assert.equal(seen.cachesAfter.length, 1, `one cache after the rebuild: ${JSON.stringify(seen.cachesAfter)}`);
+    assert.notEqual(seen.cachesAfter[0][0], seen.caches[0][0], "a new cache, the old one deleted");
+    if (seen.installability) {
+      assert.deepEqual(seen.installability.errors, [], "no installability error");
+      assert.deepEqual(seen.installability.manifest.errors, [], "the manifest parses with no warning");
+      assert.equal(seen.installability.manifest.parsed.lang, "ru");
+    }
+  });
+
+  // Each fault the run above must catch, planted in a build of the site.
+  const plant = (file, from, to) => (name, text) => {
+    if (name !== file) return text;
+    assert.ok(text.includes(from), `${file} has ${from}`);
+    return text.replace(from, to);
+  };
+  const plants = [
+    { what: "a worker that caches nothing",
+      change: plant("worker.js", "cache.addAll(FILES.map(", "cache.addAll([].map("),
+      caught: (seen) => seen.offline?.ran !== "object" || seen.caches.every(([, n]) => n === 0) },
+    { what: "a cache named the same in every build",
+      change: plant("worker.js", "varnitz-@VERSION@", "varnitz-0000000000000000"),
+      caught: (seen) => !seen.updated || seen.cachesAfter?.[0]?.[0] === seen.caches[0]?.[0] },
+  ];
+  for (const { what, change, caught } of plants) {
+    test(`caught: ${what}`, async () => {
+      rmSync(folder, { recursive: true, force: true });
+      mkdirSync(folder);
+      build(folder, change);
+      const seen = await served(folder, { rebuild: () => build(folder, (name, text) => changed(name, change(name, text))), ms: 8000 });
+      console.log(`# ${engineName}, planted ${what}: ${JSON.stringify({ ...seen, installability: undefined })}`);
+      assert.ok(caught(seen), `${what} passed the served run`);
+    });
+  }
+});
 
 describe("start", () => {
   test("the texts, the title and the list as the program starts", async () => {
@@ -219,6 +407,19 @@ describe("start", () => {
     assert.equal(start.selected, layout.listDefault);
     assert.equal(PERMITTIVITIES[start.selected], START[EPS], "the default material's permittivity is the start text");
     if (page.errors) assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test("the form starts even where the fitting after it fails (no change events from matchMedia)", async (t) => {
+    if (!engine.earlyScripts) {
+      t.skip(`${engineName}'s driver runs no script before the page's own`);
+      return;
+    }
+    const page = await engine.open(pageUrl, undefined, null, String(() => { window.matchMedia = () => ({}); }));
+    assert.deepEqual(await texts(page, RESULTS), { [E]: START[E], [X]: START[X], [P]: START[P] });
+    await typeAtEnd(page, C, "3");
+    assert.deepEqual(await texts(page, [E, X]), { [E]: "8.0586", [X]: "956.37" });
+    if (page.errors) assert.match(page.errors.join("\n"), /addEventListener/, "the fitting failed, as planted");
     await page.close();
   });
 
@@ -502,12 +703,41 @@ describe("web conventions", () => {
     await page.pick(field(LIST), 3);
     if (page.foreign) assert.deepEqual(page.foreign, []);
     else console.log(`# ${engineName}: the driver sees no requests; the page's Resource Timing entries are checked`);
+    // From a file the page is no app: no manifest, no worker, no cache (where a file's origin may
+    // not have them at all, the engine refuses to list them).
     const stored = await page.evaluate(async () => ({
       local: localStorage.length, session: sessionStorage.length, cookie: document.cookie,
       databases: indexedDB.databases ? (await indexedDB.databases()).length : 0,
       fetched: performance.getEntriesByType("resource").map((e) => e.name).filter((n) => !n.startsWith("data:")),
+      manifest: document.querySelectorAll("link[rel=manifest]").length,
+      workers: navigator.serviceWorker ? (await navigator.serviceWorker.getRegistrations().catch(() => [])).length : 0,
+      caches: typeof caches === "undefined" ? 0 : (await caches.keys().catch(() => [])).length,
     }));
-    assert.deepEqual(stored, { local: 0, session: 0, cookie: "", databases: 0, fetched: [] });
+    assert.deepEqual(stored, { local: 0, session: 0, cookie: "", databases: 0, fetched: [], manifest: 0, workers: 0, caches: 0 });
+    await page.close();
+  });
+
+  test("the policy refuses a script from another origin, and the console says so", async () => {
+    const page = await open();
+    const seen = await page.evaluate(() => new Promise((done) => {
+      addEventListener("securitypolicyviolation", (e) => done({ blocked: e.blockedURI, directive: e.effectiveDirective }),
+        { once: true });
+      const planted = document.createElement("script");
+      planted.src = "http://127.0.0.1:9/planted.js";
+      planted.onload = () => done({ loaded: true });
+      document.head.append(planted);
+      setTimeout(() => done({ nothing: true }), 5000);
+    }));
+    assert.match(seen.directive ?? JSON.stringify(seen), /^script-src/);
+    assert.equal(seen.blocked, "http://127.0.0.1:9/planted.js");
+    if (engine.policyReports) {
+      const said = page.console.filter((m) => /Content.Security.Policy/i.test(m.text));
+      console.log(`# ${engineName}, the console: ${JSON.stringify(said)}`);
+      assert.ok(said.length > 0, `the console reports the violation: ${JSON.stringify(page.console)}`);
+    } else {
+      console.log(`# ${engineName}: the driver sees no reports of the policy; the page's securitypolicyviolation event is checked`);
+    }
+    if (page.foreign) assert.deepEqual(page.foreign, [], "nothing requested");
     await page.close();
   });
 
@@ -526,6 +756,52 @@ describe("web conventions", () => {
   });
 });
 
+describe("the reader's zoom", () => {
+  // A desktop browser's zoom: the window has that many times fewer CSS pixels, at that pixel ratio,
+  // on a screen as wide as ever. The page leaves it alone: the text grows with the zoom, and the
+  // reader pans.
+  const desktop = { width: 1024, height: 768 };
+  const labels = layout.controls.filter((c) => c.kind === "label").map((c) => c.element);
+  async function labelHeight(url, zoom) {
+    const viewport = { width: Math.floor(desktop.width / zoom), height: Math.floor(desktop.height / zoom) };
+    const page = await engine.open(url, viewport, { ratio: zoom, screen: desktop });
+    const seen = await page.evaluate((ids) => ({ ratio: devicePixelRatio, screen: screen.width,
+      heights: ids.map((id) => screenBox(document.getElementById(id)).height) }), labels);  // eslint-disable-line no-undef
+    await page.close();
+    assert.equal(seen.screen, desktop.width, "the screen's width");
+    return Math.min(...seen.heights) * seen.ratio;  // in the screen's pixels
+  }
+  async function heights(url, t) {
+    if (engine.ratios !== "any") {
+      t.skip(`${engineName}'s driver sets no device pixel ratio`);
+      return null;
+    }
+    const base = await labelHeight(url, 1);
+    const zoomed = [];
+    for (const zoom of [3, 4]) zoomed.push([zoom, (await labelHeight(url, zoom)) / base]);
+    console.log(`# ${engineName}, ${url === pageUrl ? "the page" : "planted"}: labels ${base} px high at 100%, ` +
+      zoomed.map(([zoom, k]) => `${k.toFixed(3)} times at ${zoom * 100}%`).join(", "));
+    return zoomed;
+  }
+
+  test("at 300% and 400% on a 1024 x 768 screen the labels' text is 3 and 4 times as high", async (t) => {
+    for (const [zoom, k] of (await heights(pageUrl, t)) ?? []) {
+      assert.ok(Math.abs(k / zoom - 1) <= 0.05, `${k.toFixed(3)} times as high at ${zoom * 100}%`);
+    }
+  });
+
+  test("caught: the fitting applied on a zoomed desktop", async (t) => {
+    const folder = mkdtempSync(join(tmpdir(), "varnitz-planted-"));
+    try {
+      build(folder, (name, text) => (name === "page.js" ? text.replace("screen.width < natural && ", "") : text), false);
+      const zoomed = await heights(pathToFileURL(join(folder, "varnitz.html")).href, t);
+      if (zoomed) assert.ok(zoomed.some(([zoom, k]) => Math.abs(k / zoom - 1) > 0.05), "the planted fitting passed");
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});
+
 describe("phones and zoom", () => {
   // Screens narrower than the window: the whole window shows, smaller, with nothing to pan sideways.
   // At 200% zoom a window is half as many CSS pixels wide and high, at twice the pixel ratio.
@@ -535,9 +811,9 @@ describe("phones and zoom", () => {
     { name: "a phone, 360 x 740", viewport: { width: 360, height: 740 }, phone, shot: true, textAtLeast: 10 },
     { name: "a phone, 412 x 915", viewport: { width: 412, height: 915 }, phone: { ratio: 3, touch: true } },
     { name: "a phone turned, 740 x 360", viewport: { width: 740, height: 360 }, phone },
-    { name: "a 1280 x 800 window at 200% zoom", viewport: { width: 640, height: 400 }, phone: { ratio: 2 } },
-    { name: "an 800 x 600 window at 200% zoom", viewport: { width: 400, height: 300 }, phone: { ratio: 2 } },
-    { name: "a window 446 px wide", viewport: { width: 446, height: 600 }, phone: null },
+    { name: "a 1280 x 800 window at 200% zoom", viewport: { width: 640, height: 400 },
+      phone: { ratio: 2, screen: { width: 1280, height: 800 } } },
+    { name: "a window as wide as the page", get viewport() { return { width: pageWidth, height: 600 }; }, phone: null },
   ];
   // The engine's own pixel ratio where its driver cannot set another.
   const on = (screen) => (engine.ratios === "any" || !screen ? screen : { ...screen, ratio: 1 });
@@ -575,15 +851,17 @@ describe("phones and zoom", () => {
       `pixel ratio ${seen.ratio}, drawing ${seen.drawing}`);
     if (textAtLeast) assert.ok(textHeight >= textAtLeast, `text ${textHeight.toFixed(2)} px high, at least ${textAtLeast}`);
     assert.ok(Math.max(...scales) - scale < 0.01, "one scale for the whole window");
-    if (viewport.width >= 446) assert.equal(scale, 1, "at its own size where it fits");
+    if (viewport.width >= pageWidth) assert.equal(scale, 1, "at its own size where it fits");
     const bitmapShown = scale === 1 && seen.ratio === 1;
     assert.equal(seen.drawing, bitmapShown ? "data:image/png;base6" : "data:image/svg+xml;b", "the drawing's form");
     assert.doesNotMatch(seen.viewport, /user-scalable\s*=\s*(no|0)|maximum-scale/, "pinch zoom stays allowed");
     return scale;
   }
 
-  for (const { name, viewport, phone: screen, shot, textAtLeast } of screens) {
+  for (const entry of screens) {
+    const { name, phone: screen, shot, textAtLeast } = entry;
     test(`the whole window on ${name}, nothing to pan sideways`, async () => {
+      const { viewport } = entry;  // the page's own width is known once the engine runs
       const page = await open(viewport, on(screen));
       await fits(page, viewport, name, textAtLeast);
       if (shot) {

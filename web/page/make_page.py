@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Makes varnitz.html: one self-contained page with the module, the drawing, the layout and the code.
+"""Makes varnitz.html: one self-contained page with the module, the drawing, the layout and the code;
+and with --site, the folder that serves it as an installable app that works offline: the page, its
+web app manifest, its service worker and the app's icons.
 
 The layout is the program's own (layout_dump's JSON of form/'s window table: each control's kind,
 text, field, client rectangle, frame and element id); each kind becomes one HTML element with that
@@ -7,17 +9,32 @@ id, and a label names the field the table binds it to. The page's title is the w
 pixel for pixel, with the generator's vector form of it (plate_picture.svg) for the script to show
 everywhere else; the page's icon is the program's icon; the module is varnitz.wasm. Everything is inlined, so the file works from file:// and
 offline. The same inputs give the same bytes.
+
+The page's Content Security Policy allows its own inline script and style (by their hashes), the
+module it compiles, images from data: URLs, and, when served, its own worker and manifest: nothing
+from elsewhere, and no form sent anywhere. Every control's box is therefore a rule of the style,
+not a style attribute.
 """
 import argparse
 import base64
+import glob
+import hashlib
 import html
 import json
+import os
+import re
 import struct
 import zlib
 
 # The page's client area leaves as much room right of and below the layout as the frames leave
 # left of it, as the window's client area does with classic frames.
 MARGIN = 5
+
+# The site's files beside the page, by what they are; the page names them only when served.
+MANIFEST = "manifest.webmanifest"
+WORKER = "sw.js"
+# The app's icons as the resource generator names them: icon-<purpose>-<size>.bmp.
+ICON_NAME = re.compile(r"icon-(any|maskable)-(\d+)\.bmp$")
 
 
 def read_input(path, what, starts):
@@ -62,6 +79,78 @@ def png_from_bmp(data):
             + chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b""))
 
 
+def digest(text):
+    return "'sha256-" + base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode("ascii") + "'"
+
+
+def policy(page):
+    """The page's Content Security Policy: its own inline script and style by their hashes."""
+    scripts = re.findall(r"<script>(.*?)</script>", page, re.S)
+    styles = re.findall(r"<style>(.*?)</style>", page, re.S)
+    if len(scripts) != 1 or len(styles) != 1:
+        raise SystemExit("make_page: page.html must have one inline script and one style")
+    return "; ".join([
+        "default-src 'none'",
+        f"script-src {digest(scripts[0])} 'wasm-unsafe-eval'",
+        f"style-src {digest(styles[0])}",
+        "img-src data: 'self'",  # 'self': the manifest's icons load under the page's policy
+        "worker-src 'self'",
+        "manifest-src 'self'",
+        "base-uri 'none'",
+        "form-action 'none'",
+    ])
+
+
+def write_site(folder, page_name, page, caption, style, worker_template, icon_folder):
+    """The page, its manifest, its worker and the icons as PNGs; the worker's cache is named by
+    the content of everything it keeps, so that a new build is a new cache."""
+    os.makedirs(folder, exist_ok=True)
+    files = {page_name: page.encode("utf-8")}
+    icons = []
+    found = sorted(glob.glob(os.path.join(icon_folder, "icon-*.bmp")))
+    for path in found:
+        match = ICON_NAME.search(os.path.basename(path))
+        if not match:
+            raise SystemExit(f"make_page: {path} is no icon-<purpose>-<size>.bmp")
+        purpose, size = match.group(1), int(match.group(2))
+        png = png_from_bmp(read_input(path, "BMP icon", [b"BM"]))
+        if struct.unpack(">II", png[16:24]) != (size, size):
+            raise SystemExit(f"make_page: {path} is not {size} x {size}")
+        name = f"icon-{purpose}-{size}.png"
+        files[name] = png
+        icons.append({"src": name, "sizes": f"{size}x{size}", "type": "image/png", "purpose": purpose})
+    if not any(i["purpose"] == "any" for i in icons) or not any(i["purpose"] == "maskable" for i in icons):
+        raise SystemExit(f"make_page: no plain or no maskable icon in {icon_folder}")
+
+    def colour(rule, pattern):
+        found = re.search(r"\." + rule + r" \{[^}]*" + pattern + r"(#[0-9a-f]{6})", style)
+        if not found:
+            raise SystemExit(f"make_page: page.css gives .{rule} no colour")
+        return found.group(1)
+    manifest = {
+        "name": caption, "short_name": caption, "lang": "ru", "dir": "ltr",
+        "id": page_name, "start_url": page_name, "scope": "./", "display": "standalone",
+        # The window's own: its face behind the app as it starts, its caption's blue around it.
+        "background_color": colour("window", "background: "),
+        "theme_color": colour("caption", "linear-gradient\\(to right, "),
+        "icons": icons,
+    }
+    files[MANIFEST] = (json.dumps(manifest, ensure_ascii=False, indent=1) + "\n").encode("utf-8")
+
+    content = hashlib.sha256(worker_template.encode("utf-8"))  # a new worker's code is a new build too
+    for name in sorted(files):
+        content.update(name.encode("utf-8") + b"\0" + hashlib.sha256(files[name]).digest())
+    worker = (worker_template.replace("@VERSION@", content.hexdigest()[:16])
+              .replace("@FILES@", json.dumps(sorted(files))))
+    files[WORKER] = worker.encode("utf-8")
+    for name in os.listdir(folder):  # what an earlier build left and this one does not make
+        if name not in files:
+            os.remove(os.path.join(folder, name))
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--layout", required=True)
@@ -71,6 +160,8 @@ def main():
     parser.add_argument("--icon", required=True)
     parser.add_argument("--template-dir", required=True)
     parser.add_argument("--output", required=True)
+    parser.add_argument("--site", help="the folder to make the site in")
+    parser.add_argument("--app-icons", help="the folder of the generator's app icons (with --site)")
     args = parser.parse_args()
 
     layout = json.loads(read_input(args.layout, "layout", [b"{"]).decode("ascii"))
@@ -95,25 +186,27 @@ def main():
     # Frames first, then the rest: a frame only draws, and must not lie over what it surrounds.
     # The Windows z-order (creation order, first on top) keeps labels under overlapping fields.
     parts = []
+    boxes = []  # each control's box as a rule of the style: the policy allows no style attribute
     for i, c in enumerate(controls):
         x, y, w, h = c["rect"]
-        box = f'style="left:{x}px;top:{y}px;width:{w}px;height:{h}px"'
+        # The closed list is as high as its text line; the rest of its height is the opened list.
+        boxes.append(f"#{c['element']}{{left:{x}px;top:{y}px;width:{w}px" + (f";height:{h}px}}" if c["kind"] != "list" else "}"))
         caption = html.escape(text(c["text"]) or "")
         kind = c["kind"]
         element = c["element"]
         if kind in ("outer-frame", "inner-frame"):
             side = " right" if kind == "outer-frame" else ""
-            parts.append((0, i, f'<div id="{element}" class="frame{side}" role="group" aria-labelledby="{element}t" {box}>'
+            parts.append((0, i, f'<div id="{element}" class="frame{side}" role="group" aria-labelledby="{element}t">'
                                 f'<span id="{element}t">{caption}</span></div>'))
         elif kind == "label":
-            parts.append((1, i, f'<label id="{element}" for="{fields[c["field"]]["element"]}" {box}>{caption}</label>'))
+            parts.append((1, i, f'<label id="{element}" for="{fields[c["field"]]["element"]}">{caption}</label>'))
         elif kind == "unit":
-            parts.append((1, i, f'<span id="{element}" class="static" {box}>{caption}</span>'))
+            parts.append((1, i, f'<span id="{element}" class="static">{caption}</span>'))
         elif kind == "field":
             field = c["field"]
             entry = fields[field]["entry"]
             classes = ["digits"] if entry == "digits" else []
-            attributes = [f'id="{element}"', f'data-field="{field}"', 'type="text"', 'spellcheck="false"',
+            attributes = [f'id="{element}"', f'name="{field}"', 'type="text"', 'spellcheck="false"',
                           'autocomplete="off"']
             if entry == "read-only":
                 attributes.append("readonly")
@@ -127,16 +220,14 @@ def main():
             if classes:
                 attributes.append(f'class="{" ".join(classes)}"')
             value = html.escape(text(c["text"]) or "", quote=True)
-            parts.append((2, i, f'<input {" ".join(attributes)} value="{value}" {box}>'))
+            parts.append((2, i, f'<input {" ".join(attributes)} value="{value}">'))
         elif kind == "list":
             field = c["field"]
             # Named by the frame it stands in.
             named = f' aria-labelledby="{controls[c["frame"]]["element"]}t"' if c["frame"] >= 0 else ""
             options = "".join(f'<option{" selected" if k == selected else ""}>{html.escape(name)}</option>'
                               for k, name in enumerate(entries))
-            # The closed list is as high as its text line; the rest of its height is the opened list.
-            parts.append((2, i, f'<select id="{element}" data-field="{field}"{named} '
-                                f'style="left:{x}px;top:{y}px;width:{w}px">{options}</select>'))
+            parts.append((2, i, f'<select id="{element}" name="{field}"{named}>{options}</select>'))
         else:
             raise SystemExit(f"make_page: no page element for a control of kind {kind}")
 
@@ -169,22 +260,30 @@ def main():
     with open(f"{args.template_dir}/page.js", encoding="utf-8") as f:
         script = f.read()
     replacements = {
-        "@STYLE@": style.replace("@CLIENT_WIDTH@", str(width + MARGIN)).replace("@CLIENT_HEIGHT@", str(height + MARGIN)),
+        "@STYLE@": (style.replace("@CLIENT_WIDTH@", str(width + MARGIN)).replace("@CLIENT_HEIGHT@", str(height + MARGIN))
+                    + "\n".join(boxes) + f"\n#picture{{left:{px}px;top:{py}px;width:{pw}px;height:{ph}px}}"),
         "@ICON@": f'<link rel="icon" href="data:image/x-icon;base64,{icon}">',
         "@CAPTION@": html.escape(text(layout["caption"])),
         "@CONTROLS@": markup,
         "@PICTURE@": (f'<img id="picture" src="data:image/png;base64,{picture}" alt="Плоский конденсатор: '
                       f'стороны пластин a и b, толщина диэлектрика d" '
-                      f'data-vector="data:image/svg+xml;base64,{vector}" '
-                      f'style="left:{px}px;top:{py}px;width:{pw}px;height:{ph}px">'),
-        "@SCRIPT@": script.replace("@MODULE@", module).replace("@MATERIAL@", str(selected)),
+                      f'data-vector="data:image/svg+xml;base64,{vector}">'),
+        "@SCRIPT@": (script.replace("@MODULE@", module).replace("@MATERIAL@", str(selected))
+                     .replace("@MANIFEST@", MANIFEST).replace("@WORKER@", WORKER)),
     }
     for key, value in replacements.items():
         if key not in page:
             raise SystemExit(f"make_page: page.html has no {key}")
         page = page.replace(key, value)
+    page = page.replace("@POLICY@", policy(page))
     with open(args.output, "w", encoding="utf-8", newline="\n") as f:
         f.write(page)
+    if args.site:
+        if not args.app_icons:
+            raise SystemExit("make_page: --site needs --app-icons")
+        with open(f"{args.template_dir}/worker.js", encoding="utf-8") as f:
+            worker = f.read()
+        write_site(args.site, os.path.basename(args.output), page, text(layout["caption"]), style, worker, args.app_icons)
 
 
 if __name__ == "__main__":

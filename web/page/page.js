@@ -1,42 +1,11 @@
 "use strict";
-// On a screen narrower than the window (a phone held upright), the whole page is shown smaller with
-// CSS zoom, as it is, so that no result needs panning sideways; a rotation or a resize fits it again,
-// and pinch zoom stays the browser's. The drawing is the bitmap where it lands pixel for pixel, at
-// scale 1 on a screen of ratio 1; everywhere else the same drawing's vector form, sharp at any scale.
-(function () {
-  const body = document.body;
-  const picture = document.getElementById("picture");
-  const bitmap = picture.getAttribute("src");
-  const vector = picture.dataset.vector;
-  const padding = getComputedStyle(body);
-  const natural = document.querySelector(".window").getBoundingClientRect().width +
-    parseFloat(padding.paddingLeft) + parseFloat(padding.paddingRight);
-
-  let ratio = null;
-  function fit() {
-    const room = document.documentElement.clientWidth;
-    // Rounded down: the zoomed page must not come out a fraction of a pixel too wide.
-    const scale = room < natural ? Math.floor((room / natural) * 1000) / 1000 : 1;
-    body.style.zoom = scale === 1 ? "" : String(scale);
-    const source = scale === 1 && devicePixelRatio === 1 ? bitmap : vector;
-    if (picture.getAttribute("src") !== source) picture.setAttribute("src", source);
-    // A new pixel ratio (another screen, the browser's zoom) need not come with a resize.
-    if (ratio !== devicePixelRatio) {
-      ratio = devicePixelRatio;
-      matchMedia(`(resolution: ${ratio}dppx)`).addEventListener("change", fit, { once: true });
-    }
-  }
-  fit();
-  addEventListener("resize", fit);
-})();
-
 // The page's side of the form: the module (core/ and form/ with their host) does every rule,
 // guard and conversion; this only hands texts over and tells it what changed. Texts cross as
 // Windows-1251 bytes, one a character; a character Windows-1251 lacks becomes "?", as Windows'
 // own ANSI conversion makes it.
 (function () {
   const fields = [];  // by FieldId
-  for (const element of document.querySelectorAll("[data-field]")) fields[Number(element.dataset.field)] = element;
+  for (const element of document.querySelectorAll("#client [name]")) fields[Number(element.name)] = element;
 
   // Both directions as tables, made once from the browser's own decoder.
   const decoder = new TextDecoder("windows-1251");
@@ -114,7 +83,7 @@
 
   for (const element of fields) {
     if (!element || element === list || element.readOnly) continue;
-    const field = Number(element.dataset.field);
+    const field = Number(element.name);
     // Digits-only fields refuse a typed character that is no digit; pasted and dropped text goes in.
     if (element.classList.contains("digits")) {
       element.addEventListener("beforeinput", (event) => {
@@ -130,4 +99,52 @@
 
   // For bench/web/measure.mjs: the module, and its code to time it on its own.
   window.varnitz = { module, compiled };
+})();
+
+// After the form, so that nothing here can keep it from starting. On a screen narrower than the
+// window (a phone held upright), the whole page is shown smaller with CSS zoom, as it is, so that
+// no result needs panning sideways; a rotation or a resize fits it again, and pinch zoom stays the
+// browser's. A desktop's screen is wider than the window: there a narrow viewport is the reader's
+// zoom, which is theirs, and they pan. The drawing is the bitmap where it lands pixel for pixel,
+// at scale 1 on a screen of ratio 1; everywhere else the same drawing's vector form, sharp at any
+// scale.
+(function () {
+  const body = document.body;
+  const picture = document.getElementById("picture");
+  const bitmap = picture.getAttribute("src");
+  const vector = picture.dataset.vector;
+  const padding = getComputedStyle(body);
+  const natural = document.querySelector(".window").getBoundingClientRect().width +
+    parseFloat(padding.paddingLeft) + parseFloat(padding.paddingRight);
+
+  let ratio = null;
+  function fit() {
+    const room = document.documentElement.clientWidth;
+    // Rounded down: the zoomed page must not come out a fraction of a pixel too wide.
+    const scale = screen.width < natural && room < natural ? Math.floor((room / natural) * 1000) / 1000 : 1;
+    body.style.zoom = scale === 1 ? "" : String(scale);
+    const source = scale === 1 && devicePixelRatio === 1 ? bitmap : vector;
+    if (picture.getAttribute("src") !== source) picture.setAttribute("src", source);
+    // A new pixel ratio (another screen, the browser's zoom) need not come with a resize.
+    if (ratio !== devicePixelRatio) {
+      ratio = devicePixelRatio;
+      matchMedia(`(resolution: ${ratio}dppx)`).addEventListener("change", fit, { once: true });
+    }
+  }
+  addEventListener("resize", fit);
+  fit();
+})();
+
+// Served from a web address, the page is an app to install that works offline: its manifest and
+// its service worker lie beside it. From a file it asks for nothing. When a new build's worker
+// takes over a page that an earlier one served, the page is loaded again, from the new build.
+(function () {
+  if (!/^https?:$/.test(location.protocol) || !navigator.serviceWorker) return;
+  const manifest = document.createElement("link");
+  manifest.rel = "manifest";
+  manifest.href = "@MANIFEST@";
+  document.head.append(manifest);
+  const workers = navigator.serviceWorker;
+  if (workers.controller) workers.addEventListener("controllerchange", () => location.reload());
+  workers.register("@WORKER@").catch((error) => console.warn(`no offline copy: ${error}`));
 })();

@@ -22,17 +22,18 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 
 # name     lane    limit  needs  title
 STAGE_TABLE='
-native     beside  900    -      native unit tests
-asan       beside  1200   -      unit tests under AddressSanitizer and UndefinedBehaviorSanitizer
-i686       beside  1800   -      x87 arithmetic of the shipped build, on a 32-bit and a 64-bit x87
 win64      main    2400   wine   Windows build under wine64: unit tests and end-to-end suite
 web        main    1800   -      varnitz.html in Chromium, Firefox and WebKit
+asan       main    1200   -      unit tests under AddressSanitizer and UndefinedBehaviorSanitizer
+i686       main    1800   -      x87 arithmetic of the shipped build, on a 32-bit and a 64-bit x87
+runner     main    600    -      the runner itself, on stand-in stages
+native     beside  900    -      native unit tests
 release    beside  2400   wine   shipped 32-bit Dorvel.exe: file checks, reproducibility, 32-bit Wine
 fuzz       beside  1200   -      fuzz targets
-runner     main    600    -      the runner itself, on stand-in stages
 '
 # limit: seconds, after which the stage is ended and fails. needs: wine, the Wine prefixes, which
-# boot beside the first stages on a fresh machine.
+# boot beside the first stages on a fresh machine. The lanes hold about as much work each (on two
+# cores: win64 470 s, web 190, asan 110, i686 90; native 70, release 550, fuzz 220).
 
 # stage_commands <name>: what a stage does.
 stage_commands() {

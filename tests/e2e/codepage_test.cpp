@@ -5,6 +5,7 @@
 // (the window with its list opened) and walk.txt.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "fixture.h"
 
@@ -47,6 +48,36 @@ RECT Union(const RECT& a, const RECT& b) {
     return both;
 }
 
+// How a step of the walk puts its text into a field.
+enum class Entry { Typed, TypedThenBackspace, Pasted, PastedWide, SetByMessage };
+
+struct TextStep {
+    const char* name;
+    Entry entry;
+    Field field;
+    std::string text;   // Windows-1251
+    std::wstring wide;  // PastedWide: any Unicode text
+};
+
+// Typed: Russian letters where any text goes, letters refused where only digits go. Pasted:
+// Russian text, and characters that 1251 lacks (Polish, Chinese, an emoji of two UTF-16 units),
+// which the form reads as Windows' nearest letter or "?". The long ones are longer than the
+// program's buffer on its stack, and read through one from the heap.
+const std::vector<TextStep>& TextSteps() {
+    static const std::vector<TextStep> steps = {
+        {"typed into capacitance", Entry::Typed, Capacitance, "4,7 мкФ", L""},
+        {"typed into voltage", Entry::Typed, Voltage, "12аБ3x", L""},
+        {"typed and deleted in thickness", Entry::TypedThenBackspace, Thickness, "0.5ё", L""},
+        {"pasted into permittivity", Entry::Pasted, Permittivity, "7 Стекло", L""},
+        {"pasted into side a", Entry::Pasted, SideA, "25 мм", L""},
+        {"pasted what 1251 lacks into thickness", Entry::PastedWide, Thickness, "", L"3\u0105\u4E2D\U0001F600"},
+        {"capacitance set by a message", Entry::SetByMessage, Capacitance, "1е3", L""},
+        {"long text set by a message", Entry::SetByMessage, Capacitance, "2" + std::string(100, '\xFF'), L""},
+        {"long text pasted", Entry::Pasted, Permittivity, "4" + std::string(100, '\xE6'), L""},
+    };
+    return steps;
+}
+
 // Run also against the shipped 32-bit exe.
 class CodePage : public EmulatedDorvelTest {};
 
@@ -82,39 +113,31 @@ TEST_F(CodePage, Walk) {
     SelectByMouse(app, 3);
     walk += FieldTexts(app, "entry clicked");
 
-    // Typed: Russian letters where any text goes; letters refused where only digits go.
-    ClickField(app, Capacitance);
-    ReplaceText(app, Capacitance, "4,7 мкФ");
-    walk += FieldTexts(app, "typed into capacitance");
-    ClickField(app, Voltage);
-    ReplaceText(app, Voltage, "12аБ3x");
-    walk += FieldTexts(app, "typed into voltage");
-    ClickField(app, Thickness);
-    ReplaceText(app, Thickness, "0.5ё");
-    Key(app, app.fields[Thickness], VK_BACK);
-    walk += FieldTexts(app, "typed and deleted in thickness");
-
-    // Pasted: Russian text, and characters that 1251 lacks (Polish, Chinese, an emoji of two
-    // UTF-16 units), which the form reads as "?".
-    ClickField(app, Permittivity);
-    Paste(app, Permittivity, "7 Стекло");
-    walk += FieldTexts(app, "pasted into permittivity");
-    ClickField(app, SideA);
-    Paste(app, SideA, "25 мм");
-    walk += FieldTexts(app, "pasted into side a");
-    ClickField(app, Thickness);
-    if (!SetClipboardWide(L"3\u0105\u4E2D\U0001F600")) ADD_FAILURE() << "cannot set the clipboard";
-    SelectAll(app, Thickness);
-    TypeInto(app, Thickness, "\x16");
-    walk += FieldTexts(app, "pasted what 1251 lacks into thickness");
-    SetText(app.fields[Capacitance], "1е3");
-    walk += FieldTexts(app, "capacitance set by a message");
-    // Texts longer than the program's buffer on its stack: read through one from the heap.
-    SetText(app.fields[Capacitance], "2" + std::string(100, '\xFF'));
-    walk += FieldTexts(app, "long text set by a message");
-    ClickField(app, Permittivity);
-    Paste(app, Permittivity, "4" + std::string(100, '\xE6'));
-    walk += FieldTexts(app, "long text pasted");
+    for (const TextStep& step : TextSteps()) {
+        HWND field = app.fields[step.field];
+        switch (step.entry) {
+            case Entry::Typed:
+            case Entry::TypedThenBackspace:
+                ClickField(app, step.field);
+                ReplaceText(app, step.field, step.text);
+                if (step.entry == Entry::TypedThenBackspace) Key(app, field, VK_BACK);
+                break;
+            case Entry::Pasted:
+                ClickField(app, step.field);
+                Paste(app, step.field, step.text);
+                break;
+            case Entry::PastedWide:
+                ClickField(app, step.field);
+                if (!SetClipboardWide(step.wide)) ADD_FAILURE() << "cannot set the clipboard";
+                SelectAll(app, step.field);
+                TypeInto(app, step.field, "\x16");  // Ctrl+V
+                break;
+            case Entry::SetByMessage:
+                SetText(field, step.text);
+                break;
+        }
+        walk += FieldTexts(app, step.name);
+    }
 
     // The closed list: a Russian letter picks the first entry it begins, an arrow the next one;
     // then the mouse takes the last entry.

@@ -126,6 +126,10 @@ if [ "$(id -u)" = 0 ]; then
 else
     NAMESPACE="unshare --user --map-current-user --pid --fork --mount-proc"
 fi
+# In a chroot whose root is no mount point unshare cannot make the new namespace's mounts private;
+# there they stay as the chroot's maker keeps them (scripts/test_on_debian.sh: private).
+# shellcheck disable=SC2086
+$NAMESPACE true 2>/dev/null || NAMESPACE="$NAMESPACE --propagation unchanged"
 
 # --run <run dir> <stages>: the run itself, as PID 1 of its namespace.
 if [ "${1:-}" = --run ]; then

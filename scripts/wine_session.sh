@@ -167,18 +167,25 @@ wine_session_winpath() {
 
 # wine_session_run <what> <seconds> <program> [arguments...]: one Windows program under wine64
 # (which hands a 32-bit one to the 32-bit loader), its verdict printed with the seconds since the
-# script's $started; returns 1 when it failed or ran out of time. It does not get the lock descriptors.
+# script's $started; returns 1 when it failed or ran out of time, with the end of its error output
+# and Wine's error lines. It does not get the lock descriptors.
 wine_session_run() {
     wine_session_what=$1
     wine_session_seconds=$2
     shift 2
     wine_session_status=0
-    timeout -k 10 "$wine_session_seconds" "$WINE64" "$@" 8>&- 9>&- || wine_session_status=$?
+    wine_session_errors=$(mktemp)
+    WINEDEBUG=err+all,fixme-all timeout -k 10 "$wine_session_seconds" "$WINE64" "$@" 8>&- 9>&- \
+        2>"$wine_session_errors" || wine_session_status=$?
     wine_session_elapsed=$(( $(date +%s) - ${started:-$(date +%s)} ))
     if [ "$wine_session_status" -ne 0 ]; then
-        echo "$wine_session_what: FAILED (exit code $wine_session_status) after $wine_session_elapsed s" >&2
+        echo "$wine_session_what: FAILED (exit code $wine_session_status) after $wine_session_elapsed s;" \
+            "the end of its and Wine's error output:" >&2
+        tail -n 40 "$wine_session_errors" | sed 's/^/    /' >&2
+        rm -f "$wine_session_errors"
         return 1
     fi
+    rm -f "$wine_session_errors"
     echo "$wine_session_what: passed in $wine_session_elapsed s"
 }
 

@@ -25,6 +25,7 @@ from html.parser import HTMLParser
 from check_input import expect_refusal, need_file, refuse, self_test_verdict
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../web/page"))
+sys.dont_write_bytecode = True  # no __pycache__ among the page's templates, which the web tests copy
 from make_page import MANIFEST, WORKER  # noqa: E402  the site's files that the served page asks for
 
 LIMIT = 300 * 1024  # bytes: small enough to mail

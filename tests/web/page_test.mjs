@@ -204,6 +204,7 @@ function build(folder, change = (name, text) => text, site = true) {
   const copy = mkdtempSync(join(tmpdir(), "varnitz-templates-"));
   try {
     for (const name of readdirSync(templates)) {
+      if (!statSync(join(templates, name)).isFile()) continue;  // a __pycache__, say
       writeFileSync(join(copy, name), change(name, readFileSync(join(templates, name), "utf8")));
     }
     const output = site ? join(copy, "varnitz.html") : join(folder, "varnitz.html");
@@ -230,7 +231,18 @@ async function serve(folder, port = 0) {
     child.on("exit", (code) => fail(new Error(`serve_web.py ended (${code})`)));
   });
   return { url, port: Number(new URL(url).port),
-    stop: () => new Promise((done) => { child.on("exit", done); child.kill(); }) };
+    stop: () => new Promise((done) => {
+      if (child.exitCode !== null || child.signalCode !== null) return done();  // stopped already
+      child.on("exit", done);
+      child.kill();
+    }) };
+}
+
+// The promise's value, or otherwise after ms.
+function bounded(promise, ms, otherwise = undefined) {
+  let timer;
+  return Promise.race([promise, new Promise((done) => { timer = setTimeout(() => done(otherwise), ms); })])
+    .finally(() => clearTimeout(timer));
 }
 
 // Until fn, run in the page, gives a true value, for at most ms; a page that is being loaded again
@@ -324,9 +336,11 @@ async function served(folder, { rebuild = null, shot = null, ms = 20000 } = {}) 
     if (rebuild) {
       rebuild();
       host = await serve(folder, host.port);
-      await page.navigate().catch(() => {});
+      // The page loads itself again when the new worker takes over: a navigation the driver waits
+      // for may never report its end, so it is given a bound and the page is asked.
+      await bounded(page.navigate().catch(() => {}), ms);
       seen.updated = await until(page, (mark) => document.querySelector("style").textContent.includes(mark), ms, kChanged);
-      seen.cachesAfter = await cachesOf(page).catch(() => null);
+      seen.cachesAfter = await bounded(cachesOf(page).catch(() => null), ms, null);
     }
   } finally {
     await page.close().catch(() => {});

@@ -122,11 +122,30 @@ LRESULT CallControlProc(WNDPROC procedure, HWND control, UINT message, WPARAM wP
                     : CallWindowProcA(procedure, control, message, wParam, lParam);
 }
 
+// The character set of the face that the system gives for `font`, from its metrics: Wine's
+// GetTextCharset repeats the one asked for.
+int RealizedCharset(HFONT font) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (!dc) return DEFAULT_CHARSET;
+    HGDIOBJ previous = SelectObject(dc, font);
+    TEXTMETRICW metrics = {};
+    const int charset = GetTextMetricsW(dc, &metrics) ? metrics.tmCharSet : DEFAULT_CHARSET;
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    return charset;
+}
+
 HFONT CreateControlFont() {
     if (!gUnicode) return nullptr;
     LOGFONTW font = {};
     if (!GetObjectW(GetStockObject(SYSTEM_FONT), sizeof font, &font)) return nullptr;
     font.lfCharSet = RUSSIAN_CHARSET;
+    HFONT cyrillic = CreateFontIndirectW(&font);
+    if (!cyrillic || RealizedCharset(cyrillic) == RUSSIAN_CHARSET) return cyrillic;
+    // A system whose only system font is Western may hand that one back for the name, and its
+    // letters are not Cyrillic: any face of the same size with the letters reads, that one not.
+    DeleteObject(cyrillic);
+    font.lfFaceName[0] = L'\0';
     return CreateFontIndirectW(&font);
 }
 

@@ -30,7 +30,8 @@ LRESULT CallControlProc(WNDPROC procedure, HWND control, UINT message, WPARAM wP
 
 // The font the controls are given: none where the code page is 1251, so that they draw with the
 // system font as they always have; elsewhere the system font asked for with its Cyrillic letters,
-// which a Western system font lacks. Made with the controls, deleted after they are gone.
+// which a Western system font lacks, or, where the system gives its Western one all the same, any
+// face of that size that has them. Made with the controls, deleted after they are gone.
 HFONT CreateControlFont();
 void DeleteControlFont(HFONT font);
 

@@ -84,16 +84,17 @@ differences() {
     done
 }
 
-# A known fault: Wine 10 loads only the system font of its own code page, and draws the controls'
-# Cyrillic system font with that one's Western glyphs, so there the pictures differ (the texts do
-# not). Wine 8 finds no system bitmap font of its own and draws both alike. Until the program brings
-# a font of its own, the pictures count under Wine 8 only, and Wine 10's differences are printed.
+# A known fault: Wine 10 loads only the system font of its own code page, which lacks the
+# Cyrillic letters, so there the program gives its controls another face of the same size, and the
+# pictures differ from 1251's (the texts do not). Wine 8 finds no system bitmap font of its own and
+# draws both alike. So the pictures count under Wine 8; under Wine 10 the 1252 window only must not
+# be the planted build's, whose letters are the Western font's.
 wine_major=$("$WINE64" --version 2>/dev/null | sed -n 's/^wine-\([0-9]*\).*/\1/p')
 pictures_count=1
 if [ "${wine_major:-0}" -ge 10 ]; then
     pictures_count=0
     echo "codepage_walk: KNOWN FAULT: under Wine $wine_major the pictures are compared but do not count" \
-        "(the controls' font is drawn with Western glyphs); the texts count"
+        "(the controls are drawn in another face with the Cyrillic letters); the texts count"
 fi
 
 started=$(date +%s)
@@ -120,6 +121,12 @@ for other in $OTHERS; do
     fi
     different=$(differences "$folder" "$reference" | tr '\n' ' ')
     if [ "$pictures_count" = 0 ]; then
+        if [ "${other%%:*}" = en_US.UTF-8 ] && [ -n "$planted" ] &&
+            cmp -s "$folder/window.bmp" "$artifacts/planted/window.bmp"; then
+            failed=1
+            echo "codepage_walk: FAILED: under en_US.UTF-8 the window is the planted build's: its letters are the Western font's" >&2
+            continue
+        fi
         for picture in $PICTURES; do
             case " $different " in
                 *" $picture "*) echo "codepage_walk: KNOWN FAULT: under ${other%%:*} $picture differs from ${REFERENCE%%:*}" ;;

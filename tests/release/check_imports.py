@@ -120,14 +120,15 @@ REASONS = {
         "CallWindowProcW": f"{CP}: the labels' own window procedure",
     },
     "gdi32.dll": {
-        "CreateCompatibleDC": "paints the capacitor picture",
-        "SelectObject": "paints the capacitor picture",
+        "CreateCompatibleDC": "paints the capacitor picture; asks which letters the controls' font has",
+        "SelectObject": "paints the capacitor picture; asks which letters the controls' font has",
         "BitBlt": "paints the capacitor picture",
-        "DeleteDC": "paints the capacitor picture",
+        "DeleteDC": "paints the capacitor picture; asks which letters the controls' font has",
         "DeleteObject": "paints the capacitor picture; the controls' font when the window is gone",
         "GetStockObject": f"{CP}: the system font, asked for again with its Cyrillic letters",
         "GetObjectW": f"{CP}: the system font's description",
         "CreateFontIndirectW": f"{CP}: the system font with its Cyrillic letters, which a Western system font lacks",
+        "GetTextMetricsW": f"{CP}: whether the font given has the Cyrillic letters, or another face of its size must",
     },
     "comctl32.dll": {
         "InitCommonControls": "common controls version 6, as the manifest asks",

@@ -3,11 +3,10 @@
 #   scripts/test.sh                    all stages
 #   scripts/test.sh native win64 ...   only these stages
 #
-# The stages are the table below. A stage runs in its lane: the lanes run at the same time, each
-# its stages one after another, "main" at normal priority and "beside" at the lowest, so that the
-# second core works while the end-to-end runs mostly wait on Wine, and those runs still get the
-# processor when they time the program's answers. VARNITZ_TEST_SERIAL=1 runs all in one lane, in
-# the table's order.
+# The stages are the table below. Two workers take them in the table's order, each the next one
+# not yet taken as soon as it is free, so that both cores work to the end; a stage of priority
+# "low" runs at the lowest, so that the end-to-end runs beside it still get the processor when they
+# time the program's answers. VARNITZ_TEST_SERIAL=1 runs them one after another, in that order.
 #
 # What a run starts ends with it. The run lives in a PID namespace of its own (unshare), and each
 # stage in one of its own inside it: when the run ends, by itself, by a failure, by SIGINT, SIGTERM
@@ -20,20 +19,21 @@
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 
-# name     lane    limit  needs  title
+# name     priority limit  needs  title
 STAGE_TABLE='
-win64      main    2400   wine   Windows build under wine64: unit tests and end-to-end suite
-web        main    1800   -      varnitz.html in Chromium, Firefox and WebKit
-asan       main    1200   -      unit tests under AddressSanitizer and UndefinedBehaviorSanitizer
-i686       main    1800   -      x87 arithmetic of the shipped build, on a 32-bit and a 64-bit x87
-runner     main    600    -      the runner itself, on stand-in stages
-native     beside  900    -      native unit tests
-release    beside  2400   wine   shipped 32-bit Dorvel.exe: file checks, reproducibility, 32-bit Wine
-fuzz       beside  1200   -      fuzz targets
+release    low      2400   wine   shipped 32-bit Dorvel.exe: file checks, reproducibility, 32-bit Wine
+win64      normal   2400   wine   Windows build under wine64: unit tests and end-to-end suite
+fuzz       low      1200   -      fuzz targets
+web        normal   1800   -      varnitz.html in Chromium, Firefox and WebKit
+native     low      900    -      native unit tests
+i686       normal   1800   -      x87 arithmetic of the shipped build, on a 32-bit and a 64-bit x87
+asan       normal   1200   -      unit tests under AddressSanitizer and UndefinedBehaviorSanitizer
+runner     normal   600    -      the runner itself, on stand-in stages
 '
-# limit: seconds, after which the stage is ended and fails. needs: wine, the Wine prefixes, which
-# boot beside the first stages on a fresh machine. The lanes hold about as much work each (on two
-# cores: win64 470 s, web 190, asan 110, i686 90; native 70, release 550, fuzz 220).
+# The longest first (wall s on two cores, first run after scripts/run.sh; where 32-bit programs run
+# through QEMU, release takes 540): release 220, win64 230, fuzz 220, web 140, native 90, i686 50,
+# asan 45, runner 10. limit: seconds, after which the stage is ended and fails. needs: wine, the Wine
+# prefixes, which boot beside the first stages on a fresh machine.
 
 # stage_commands <name>: what a stage does.
 stage_commands() {
@@ -61,7 +61,7 @@ fi
 stage_field() {
     printf '%s\n' "$STAGE_TABLE" | awk -v stage="$1" -v field="$2" '
         $1 == stage {
-            if (field == "lane") print $2
+            if (field == "priority") print $2
             else if (field == "limit") print $3
             else if (field == "needs") print $4
             else { $1 = $2 = $3 = $4 = ""; sub(/^ +/, ""); print }
@@ -75,7 +75,7 @@ export JOBS
 
 section() { printf '\n=== %s ===\n' "$*"; }
 
-# In the lane beside, every command runs at the lowest priority (the lane itself is niced).
+# In a stage of low priority every command runs at the lowest (the stage itself is niced).
 build() {
     cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$JOBS"
 }
@@ -143,15 +143,21 @@ if [ "${1:-}" = --run ]; then
     # Ending the run ends all: the kernel ends every process of this namespace with its PID 1.
     trap 'echo "scripts/test.sh interrupted" >&2; exit 130' INT TERM HUP
 
-    # run_lane <stages>: each stage as PID 1 of a namespace of its own, one after the other, each
-    # within its time limit (timeout kills its unshare, and with it the stage's every process);
-    # stops at a failure.
-    run_lane() {
-        for s in "$@"; do
+    # run_worker: takes the stages in order, each the next that no worker has taken yet (mkdir is
+    # the claim), and runs it as PID 1 of a namespace of its own within its time limit (timeout
+    # kills its unshare, and with it the stage's every process). After a failure no worker takes
+    # another stage.
+    mkdir -p "$RUN/taken"
+    run_worker() {
+        for s in $STAGES; do
+            [ ! -e "$RUN/a-stage-failed" ] || return 1
+            mkdir "$RUN/taken/$s" 2>/dev/null || continue
             limit=$(stage_field "$s" limit)
+            stage_nice=
+            [ "$(stage_field "$s" priority)" != low ] || stage_nice="nice -n 19"
             stage_status=0
             # shellcheck disable=SC2086
-            timeout -s KILL "$limit" $NAMESPACE --kill-child $lane_nice "$ROOT/scripts/test.sh" --stage "$RUN" "$s" \
+            timeout -s KILL "$limit" $NAMESPACE --kill-child $stage_nice "$ROOT/scripts/test.sh" --stage "$RUN" "$s" \
                 >"$RUN/$s.log" 2>&1 || stage_status=$?
             case $(cat "$STATUS/$s" 2>/dev/null) in
                 started*)
@@ -162,7 +168,7 @@ if [ "${1:-}" = --run ]; then
                     fi ;;
             esac
             echo "$s: $(tail -n 1 "$RUN/$s.log")"
-            [ "$stage_status" = 0 ] || return 1
+            [ "$stage_status" = 0 ] || { : >"$RUN/a-stage-failed"; return 1; }
         done
     }
 
@@ -178,29 +184,19 @@ if [ "${1:-}" = --run ]; then
         break
     done
 
-    main=
-    beside=
+    workers=2
+    [ -z "${VARNITZ_TEST_SERIAL:-}" ] || workers=1
+    low=
     for s in $STAGES; do
-        if [ -z "${VARNITZ_TEST_SERIAL:-}" ] && [ "$(stage_field "$s" lane)" = beside ]; then
-            beside="$beside $s"
-        else
-            main="$main $s"
-        fi
+        [ "$(stage_field "$s" priority)" != low ] || low="$low $s"
     done
-    lane_pids=
-    if [ -n "$beside" ]; then
-        echo "beside, at the lowest priority:$beside"
-        # shellcheck disable=SC2086
-        (lane_nice="nice -n 19" && run_lane $beside) &
-        lane_pids="$lane_pids $!"
-    fi
-    if [ -n "$main" ]; then
-        echo "main:$main"
-        # shellcheck disable=SC2086
-        (lane_nice= && run_lane $main) &
-        lane_pids="$lane_pids $!"
-    fi
-    for lane in $lane_pids; do wait "$lane" || true; done
+    echo "stages, in the order taken by $workers workers: $STAGES${low:+; at the lowest priority:$low}"
+    worker_pids=
+    for _ in $(seq "$workers"); do
+        run_worker &
+        worker_pids="$worker_pids $!"
+    done
+    for worker in $worker_pids; do wait "$worker" || true; done
 
     for s in $STAGES; do
         printf '\n----- %s (%s) -----\n' "$s" "$RUN/$s.log"
@@ -257,7 +253,7 @@ fi
 
 STAGES=${*:-$ALL_STAGES}
 for s in $STAGES; do
-    [ -n "$(stage_field "$s" lane)" ] || { echo "unknown stage: $s (the stages: $ALL_STAGES)" >&2; exit 2; }
+    [ -n "$(stage_field "$s" priority)" ] || { echo "unknown stage: $s (the stages: $ALL_STAGES)" >&2; exit 2; }
 done
 
 # One run per checkout: the lock is held by every process of the run, and goes with the last.
@@ -276,7 +272,7 @@ echo "run $RUN_ID (pid $$, user $(id -un), started $(date '+%F %T')): scripts/te
 # only what changed since the machine last built it. Paths count from the checkout's root, so a clone
 # elsewhere finds the same entries (its debug information then names the first checkout's folders).
 # The reproducibility check builds without it.
-export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
+export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
 export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
 
 # The newest runs' records are kept, the older ones go.

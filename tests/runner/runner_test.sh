@@ -44,14 +44,16 @@ expect() {
 fresh() {
     rm -f "$scratch/build/test-logs/last"
 }
-started() {
+# reached <stage> <record> <what>: waits until that stage's status file begins with the record.
+reached() {
     for _ in $(seq 100); do
-        grep -qs '^started' "$scratch/build/test-logs/last/status/$1" && return 0
+        grep -qs "^$2" "$scratch/build/test-logs/last/status/$1" && return 0
         sleep 0.2
     done
-    fail "stage $1 never started"
+    fail "stage $1 never $3"
     return 1
 }
+started() { reached "$1" started started; }
 
 # The cases that end by themselves: <name> <status> <text, ~ for a space> <stages>.
 while read -r case_name status text stages; do
@@ -61,21 +63,23 @@ while read -r case_name status text stages; do
     "$runner" $stages >"$scratch/out" 2>&1
     expect "$status" "$(echo "$text" | tr '~' ' ')" "$scratch/out" $?
 done <<'CASES'
-pass            0  all~stages~passed:~good~good_beside       good good_beside
+pass            0  all~stages~passed:~good~good_low          good good_low
 failing_stage   1  FAILED:~fails~(status~3)                  good fails
-failing_beside  1  FAILED:~fails_beside~(status~4)           good fails_beside
+failing_low     1  FAILED:~fails_low~(status~4)              good fails_low
+no_more_taken   1  not~run:~good                             fails brief good
 past_its_limit  1  FAILED:~hangs~(it~never~ended~by~itself   hangs good
 CASES
 grep -q "ended at its limit of 2 s" "$scratch/build/test-logs/last/hangs.log" ||
     { case_name=past_its_limit; fail "the stage's log does not say it was ended at its limit"; }
 
-# A stage killed from outside, as the kernel's OOM killer or a user would.
+# A stage killed from outside, as the kernel's OOM killer or a user would; the stage after it has
+# passed meanwhile, taken by the second worker.
 case_name=killed_stage
 cases=$((cases + 1))
 fresh
-"$runner" good slow >"$scratch/out" 2>&1 &
+"$runner" slow good >"$scratch/out" 2>&1 &
 run=$!
-if started slow; then
+if started slow && reached good 0 "passed beside the first"; then
     for pid in $(pgrep -f "scripts/test.sh --stage .* slow$"); do kill -KILL "$pid" 2>/dev/null; done
 fi
 wait "$run"

@@ -3,14 +3,15 @@
 # puts itself into a group of its own) and a daemon, each a sleep marked with
 # VARNITZ_STAND_IN_MARK; then it passes, fails, hangs or waits to be interrupted.
 
-# name          lane    limit  needs  title
+# name          priority limit  needs  title
 STAGE_TABLE='
-good            main    60     -      a stage that passes
-good_beside     beside  60     -      a stage that passes, in the lane beside
-fails           main    60     -      a stage that fails
-fails_beside    beside  60     -      a stage that fails, in the lane beside
-hangs           main    2      -      a stage that hangs past its limit
-slow            main    120    -      a stage that runs until it is killed or interrupted
+good            normal   60     -      a stage that passes
+good_low        low      60     -      a stage that passes, at the lowest priority
+fails           normal   60     -      a stage that fails
+fails_low       low      60     -      a stage that fails, at the lowest priority
+brief           normal   60     -      a stage that passes after two seconds
+hangs           normal   2      -      a stage that hangs past its limit
+slow            normal   120    -      a stage that runs until it is killed or interrupted
 '
 
 stage_commands() {
@@ -18,9 +19,10 @@ stage_commands() {
     timeout 1000 sleep "1001.$VARNITZ_STAND_IN_MARK" &
     (sleep "1002.$VARNITZ_STAND_IN_MARK" &)
     case $1 in
-        good|good_beside) true ;;
+        good|good_low) true ;;
+        brief) sleep 2 ;;
         fails) return 3 ;;
-        fails_beside) return 4 ;;
+        fails_low) return 4 ;;
         hangs|slow) sleep "1003.$VARNITZ_STAND_IN_MARK" ;;
     esac
 }

@@ -26,8 +26,6 @@
 # whatever the helper starts gets them closed (wine_session_run), or a wineserver that outlives the
 # script would hold the prefix.
 
-WINE64=/usr/lib/wine/wine64
-WINE32=/usr/lib/wine/wine
 WINESERVER=/usr/lib/wine/wineserver
 WINE_SESSION_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/varnitz"
 # How its 32-bit half runs (scripts/x86_32.sh).
@@ -37,6 +35,9 @@ if [ ! -f "$wine_session_root/scripts/x86_32.sh" ]; then
     return 2 2>/dev/null || exit 2
 fi
 . "$wine_session_root/scripts/x86_32.sh"
+# Wine's loaders, each without the kernel's address randomization (scripts/wine/loader.sh).
+WINE64=$wine_session_root/scripts/wine/wine64
+WINE32=$wine_session_root/scripts/wine/wine
 
 wine_session_xvfb_pid=
 wine_session_child_pid=  # a program started in the background, ended by wine_session_cleanup

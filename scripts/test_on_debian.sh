@@ -21,8 +21,8 @@
 #
 # binfmt_misc is the whole machine's, not the system's: where the kernel cannot run 32-bit programs
 # the host needs QEMU registered for its own, and this script registers it (scripts/x86_32.sh) before
-# the system starts; where the kernel can, it leaves binfmt_misc as it is. Inside, scripts/setup.sh
-# is told so and does not touch it.
+# the system starts; where the kernel can, it leaves binfmt_misc as it is, but for a QEMU entry that
+# an earlier VARNITZ_32BIT=qemu run left. Inside, scripts/setup.sh is told so and does not touch it.
 #
 # Run as root, or as a user who may sudo: the script then runs itself under sudo, with the same
 # arguments.
@@ -249,7 +249,10 @@ fi
 
 step "32-bit programs"
 . "$root/scripts/x86_32.sh"
-if x86_32_kernel_runs; then
+if x86_32_kernel_runs && [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ] && [ "${VARNITZ_32BIT:-}" != qemu ]; then
+    # An earlier run with VARNITZ_32BIT=qemu left it; it would take the system's 32-bit programs.
+    echo "the kernel runs 32-bit programs itself; the QEMU entry an earlier run left goes: $(x86_32_binfmt)"
+elif x86_32_kernel_runs; then
     echo "the kernel runs 32-bit programs itself: binfmt_misc, the whole machine's, is left as it is"
 else
     if [ ! -x /usr/bin/qemu-i386-static ]; then

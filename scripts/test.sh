@@ -30,10 +30,8 @@ i686       normal   1800   -      x87 arithmetic of the shipped build, on a 32-b
 asan       normal   1200   -      unit tests under AddressSanitizer and UndefinedBehaviorSanitizer
 runner     normal   600    -      the runner itself, on stand-in stages
 '
-# The longest first (wall s on two cores, first run after scripts/run.sh; where 32-bit programs run
-# through QEMU, release takes 540): release 220, win64 230, fuzz 220, web 140, native 90, i686 50,
-# asan 45, runner 10. limit: seconds, after which the stage is ended and fails. needs: wine, the Wine
-# prefixes, which boot beside the first stages on a fresh machine.
+# The longest first, by the times README gives. limit: seconds, after which the stage is ended and
+# fails. needs: wine, the Wine prefixes, which boot beside the first stages on a fresh machine.
 
 # stage_commands <name>: what a stage does.
 stage_commands() {

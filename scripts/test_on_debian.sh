@@ -249,11 +249,13 @@ fi
 
 step "32-bit programs"
 . "$root/scripts/x86_32.sh"
-if x86_32_kernel_runs && [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ] && [ "${VARNITZ_32BIT:-}" != qemu ]; then
-    # An earlier run with VARNITZ_32BIT=qemu left it; it would take the system's 32-bit programs.
-    echo "the kernel runs 32-bit programs itself; the QEMU entry an earlier run left goes: $(x86_32_binfmt)"
-elif x86_32_kernel_runs; then
-    echo "the kernel runs 32-bit programs itself: binfmt_misc, the whole machine's, is left as it is"
+if x86_32_kernel_runs; then
+    if [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ] && [ "${VARNITZ_32BIT:-}" != qemu ]; then
+        # An earlier run with VARNITZ_32BIT=qemu left it; it would take the system's 32-bit programs.
+        echo "the kernel runs 32-bit programs itself; the QEMU entry an earlier run left goes: $(x86_32_binfmt)"
+    else
+        echo "the kernel runs 32-bit programs itself: binfmt_misc, the whole machine's, is left as it is"
+    fi
 else
     if [ ! -x /usr/bin/qemu-i386-static ]; then
         apt-get update -q

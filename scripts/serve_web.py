@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""Serves a folder on 127.0.0.1 as any static web server would (no headers of its own), for
-scripts/run_web.sh and the web tests. Browsers count 127.0.0.1 as a secure origin, so that a
-service worker runs there as on a real host.
+"""Serves a folder on 127.0.0.1 as any static web server would (no headers of its own; every answer
+in full), for scripts/run_web.sh and the web tests. Browsers count 127.0.0.1 as a secure origin, so
+that a service worker runs there as on a real host.
 
     serve_web.py <folder> [port]    port 0 or none: a free one
 
@@ -15,6 +15,13 @@ import sys
 class Quiet(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
+
+    def send_head(self):
+        # Python's check of If-Modified-Since counts whole seconds: a file rebuilt within the second
+        # it was last fetched would be answered 304, and the browser (its service worker's update
+        # too) would keep the old one. Every answer is the file itself.
+        del self.headers["If-Modified-Since"]
+        return super().send_head()
 
 
 def main():

@@ -14,7 +14,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, utimesSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
@@ -357,6 +357,10 @@ describe("the site, served", () => {
 
   test("controlled by its worker, offline the same window and texts, and a rebuild taken at the next load", async () => {
     cpSync(sitePath, folder, { recursive: true });
+    // The old files dated after the rebuild, as when a quick rebuild lands in the second they are
+    // dated: a server that answers by date (304) would keep the old worker. Seen once, in CI.
+    const later = Date.now() / 1000 + 3600;
+    for (const name of readdirSync(folder)) utimesSync(join(folder, name), later, later);
     const files = readdirSync(folder).filter((name) => name !== "sw.js");
     const shot = join(artefacts, `varnitz-offline-${engineName}.png`);
     const seen = await served(folder, { rebuild: () => build(folder, changed), shot });

@@ -20,16 +20,16 @@ std::string Readable(const std::string& cp1251) {
 }  // namespace
 
 void MarkResults(const Dorvel& app) {
-    for (Field result : {Energy, Reactance, PlateCapacitance}) SetText(app.fields[result], kKept);
-    for (Field result : {Energy, Reactance, PlateCapacitance}) {
+    for (FieldId result : {EnergyField, ReactanceField, PlateCapacitanceField}) SetText(app.fields[result], kKept);
+    for (FieldId result : {EnergyField, ReactanceField, PlateCapacitanceField}) {
         ASSERT_TEXT(Text(app, result), kKept) << "writing a marker into a result recomputed something";
     }
 }
 
 void ExpectResults(const Dorvel& app, const char* energy, const char* reactance, const char* plate) {
-    EXPECT_TEXT(Text(app, Energy), energy);
-    EXPECT_TEXT(Text(app, Reactance), reactance);
-    EXPECT_TEXT(Text(app, PlateCapacitance), plate);
+    EXPECT_TEXT(Text(app, EnergyField), energy);
+    EXPECT_TEXT(Text(app, ReactanceField), reactance);
+    EXPECT_TEXT(Text(app, PlateCapacitanceField), plate);
 }
 
 ::testing::AssertionResult ShowsThePicture(const char* expression, const Capture& shot) {

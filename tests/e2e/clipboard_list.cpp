@@ -88,7 +88,7 @@ std::string ClipboardText() {
 }
 
 // Ctrl+V, as TranslateMessage gives it to the field: the control character 0x16.
-void Paste(const Dorvel& app, Field field, const std::string& text) {
+void Paste(const Dorvel& app, FieldId field, const std::string& text) {
     if (!SetClipboardText(text)) ADD_FAILURE() << "cannot set the clipboard";
     SelectAll(app, field);
     TypeInto(app, field, "\x16");
@@ -110,7 +110,7 @@ std::string ListEntry(HWND list, int index) {
 }
 
 int ListSelection(const Dorvel& app) {
-    return static_cast<int>(Send(app.fields[Material], CB_GETCURSEL, 0, 0));
+    return static_cast<int>(Send(app.fields[MaterialList], CB_GETCURSEL, 0, 0));
 }
 
 // The opened list is a window of its own, not reachable through the closed list's messages
@@ -118,12 +118,12 @@ int ListSelection(const Dorvel& app) {
 HWND DroppedList(const Dorvel& app) {
     FindList find{nullptr};
     EnumThreadWindows(app.process.dwThreadId, FindDroppedList, reinterpret_cast<LPARAM>(&find));
-    if (!find.found) EnumChildWindows(app.fields[Material], FindDroppedListChild, reinterpret_cast<LPARAM>(&find));
+    if (!find.found) EnumChildWindows(app.fields[MaterialList], FindDroppedListChild, reinterpret_cast<LPARAM>(&find));
     return find.found;
 }
 
 HWND OpenListByClick(const Dorvel& app) {
-    HWND list = app.fields[Material];
+    HWND list = app.fields[MaterialList];
     RECT closed{};
     GetClientRect(list, &closed);
     Click(app, list, closed.right / 2, closed.bottom / 2);

@@ -30,7 +30,7 @@ std::string Escaped(const std::string& text) {
 // One line: the step, then each field's text.
 std::string FieldTexts(const Dorvel& app, const char* step) {
     std::string line = step;
-    for (int field = 0; field < kFieldCount; ++field) line += " | " + Escaped(Text(app, static_cast<Field>(field)));
+    for (int field = 0; field < kFieldCount; ++field) line += " | " + Escaped(Text(app, static_cast<FieldId>(field)));
     return line + "\n";
 }
 
@@ -54,7 +54,7 @@ enum class Entry { Typed, TypedThenBackspace, Pasted, PastedWide, SetByMessage }
 struct TextStep {
     const char* name;
     Entry entry;
-    Field field;
+    FieldId field;
     std::string text;   // Windows-1251
     std::wstring wide;  // PastedWide: any Unicode text
 };
@@ -65,15 +65,15 @@ struct TextStep {
 // program's buffer on its stack, and read through one from the heap.
 const std::vector<TextStep>& TextSteps() {
     static const std::vector<TextStep> steps = {
-        {"typed into capacitance", Entry::Typed, Capacitance, "4,7 мкФ", L""},
-        {"typed into voltage", Entry::Typed, Voltage, "12аБ3x", L""},
-        {"typed and deleted in thickness", Entry::TypedThenBackspace, Thickness, "0.5ё", L""},
-        {"pasted into permittivity", Entry::Pasted, Permittivity, "7 Стекло", L""},
-        {"pasted into side a", Entry::Pasted, SideA, "25 мм", L""},
-        {"pasted what 1251 lacks into thickness", Entry::PastedWide, Thickness, "", L"3\u0105\u4E2D\U0001F600"},
-        {"capacitance set by a message", Entry::SetByMessage, Capacitance, "1е3", L""},
-        {"long text set by a message", Entry::SetByMessage, Capacitance, "2" + std::string(100, '\xFF'), L""},
-        {"long text pasted", Entry::Pasted, Permittivity, "4" + std::string(100, '\xE6'), L""},
+        {"typed into capacitance", Entry::Typed, CapacitanceField, "4,7 мкФ", L""},
+        {"typed into voltage", Entry::Typed, VoltageField, "12аБ3x", L""},
+        {"typed and deleted in thickness", Entry::TypedThenBackspace, ThicknessField, "0.5ё", L""},
+        {"pasted into permittivity", Entry::Pasted, PermittivityField, "7 Стекло", L""},
+        {"pasted into side a", Entry::Pasted, SideAField, "25 мм", L""},
+        {"pasted what 1251 lacks into thickness", Entry::PastedWide, ThicknessField, "", L"3\u0105\u4E2D\U0001F600"},
+        {"capacitance set by a message", Entry::SetByMessage, CapacitanceField, "1е3", L""},
+        {"long text set by a message", Entry::SetByMessage, CapacitanceField, "2" + std::string(100, '\xFF'), L""},
+        {"long text pasted", Entry::Pasted, PermittivityField, "4" + std::string(100, '\xE6'), L""},
     };
     return steps;
 }
@@ -92,8 +92,8 @@ TEST_F(CodePage, Walk) {
         }
     }
     for (int i = 0; i < kMaterialCount; ++i) {
-        EXPECT_TEXT(ListEntry(app.fields[Material], i), kMaterialNames[i]) << "entry " << i;
-        walk += "entry " + std::to_string(i) + ": " + Escaped(ListEntry(app.fields[Material], i)) + "\n";
+        EXPECT_TEXT(ListEntry(app.fields[MaterialList], i), kMaterialNames[i]) << "entry " << i;
+        walk += "entry " + std::to_string(i) + ": " + Escaped(ListEntry(app.fields[MaterialList], i)) + "\n";
     }
     walk += FieldTexts(app, "start");
 
@@ -101,7 +101,7 @@ TEST_F(CodePage, Walk) {
     EXPECT_TRUE(SaveBitmap(CaptureWindow(app.main), ArtifactDirectory() + "\\window.bmp"));
 
     // The list opened by a click and shot with the window; then an entry taken with the mouse.
-    HWND list = app.fields[Material];
+    HWND list = app.fields[MaterialList];
     HWND dropped = OpenListByClick(app);
     ASSERT_NE(dropped, nullptr) << "a click did not open the list";
     RECT window{}, opened{};

@@ -13,20 +13,20 @@
 
 namespace e2e {
 
-// The form's fields are the program's own FieldId, under shorter names.
-using Field = varnitz::FieldId;
-constexpr Field Voltage = varnitz::VoltageField;
-constexpr Field Capacitance = varnitz::CapacitanceField;
-constexpr Field Frequency = varnitz::FrequencyField;
-constexpr Field Energy = varnitz::EnergyField;
-constexpr Field Reactance = varnitz::ReactanceField;
-constexpr Field SideA = varnitz::SideAField;
-constexpr Field SideB = varnitz::SideBField;
-constexpr Field Thickness = varnitz::ThicknessField;
-constexpr Field Permittivity = varnitz::PermittivityField;
-constexpr Field PlateCapacitance = varnitz::PlateCapacitanceField;
-constexpr Field Material = varnitz::MaterialList;
-constexpr int kFieldCount = varnitz::kFieldCount;
+// The form's fields by the program's own names.
+using varnitz::FieldId;
+using varnitz::VoltageField;
+using varnitz::CapacitanceField;
+using varnitz::FrequencyField;
+using varnitz::EnergyField;
+using varnitz::ReactanceField;
+using varnitz::SideAField;
+using varnitz::SideBField;
+using varnitz::ThicknessField;
+using varnitz::PermittivityField;
+using varnitz::PlateCapacitanceField;
+using varnitz::MaterialList;
+using varnitz::kFieldCount;
 constexpr int kNoField = -1;
 
 // What the tests check the program against, written from its description (expected.cpp): the
@@ -60,7 +60,7 @@ struct MaterialResult {
 };
 extern const MaterialResult kMaterialResults[kMaterialCount];
 
-// What each field shows when the window first comes up, indexed by Field: the inputs' texts at
+// What each field shows when the window first comes up, indexed by FieldId: the inputs' texts at
 // creation, the results computed from them, the default material's name.
 extern const char* const kStartTexts[kFieldCount];
 
@@ -142,7 +142,7 @@ std::string Narrow(const std::wstring& text);
 std::string Text(HWND hwnd, UINT timeoutMs = MessageTimeoutMs());  // WM_GETTEXT, Windows-1251
 // WM_SETTEXT: triggers the field's rules like any change of its text.
 void SetText(HWND hwnd, const std::string& text, UINT timeoutMs = MessageTimeoutMs());
-std::string Text(const Dorvel& app, Field field);
+std::string Text(const Dorvel& app, FieldId field);
 int TextLimit(HWND edit);                        // EM_GETLIMITTEXT: the most the user can type or paste
 std::string ClassOf(HWND hwnd);
 RECT ClientRectIn(HWND child, HWND parent);     // the child's window rectangle in the parent's client coordinates
@@ -156,18 +156,19 @@ bool WaitForPosted(Dorvel& app, DWORD timeoutMs = MessageTimeoutMs());
 
 // Keyboard and mouse, posted to the control as the system would deliver them.
 void Click(const Dorvel& app, HWND hwnd, int x, int y);
-void ClickField(const Dorvel& app, Field field);       // a click near the right end: focus, caret at the end
+void ClickField(const Dorvel& app, FieldId field);     // a click near the right end: focus, caret at the end
 void Type(const Dorvel& app, HWND hwnd, const std::string& text);  // WM_CHAR per character
-void TypeInto(const Dorvel& app, Field field, const std::string& text);
+void TypeInto(const Dorvel& app, FieldId field, const std::string& text);
 void Key(const Dorvel& app, HWND hwnd, UINT virtualKey);  // WM_KEYDOWN and WM_KEYUP
-void SelectAll(const Dorvel& app, Field field);
-void ReplaceText(const Dorvel& app, Field field, const std::string& text);  // select all, type; "" empties by Backspace
+void SelectAll(const Dorvel& app, FieldId field);
+// Select all, type; "" empties the field by Backspace.
+void ReplaceText(const Dorvel& app, FieldId field, const std::string& text);
 
 // The clipboard as text in Windows-1251, or as any Unicode text.
 bool SetClipboardText(const std::string& text);
 bool SetClipboardWide(const std::wstring& text);
 std::string ClipboardText();
-void Paste(const Dorvel& app, Field field, const std::string& text);  // select all, clipboard, Ctrl+V
+void Paste(const Dorvel& app, FieldId field, const std::string& text);  // select all, clipboard, Ctrl+V
 
 // The thread's keyboard focus, as the system keeps it.
 HWND FocusOf(const Dorvel& app);

@@ -58,8 +58,9 @@ constexpr const char* kStartTexts[kFieldCount] = {
     kMaterialResults[kDefaultMaterial].plate,  // PlateCapacitance
     kMaterialNames[kDefaultMaterial],          // Material
 };
-static_assert(Voltage == 0 && Capacitance == 1 && Frequency == 2 && Energy == 3 && Reactance == 4 && SideA == 5 &&
-                  SideB == 6 && Thickness == 7 && Permittivity == 8 && PlateCapacitance == 9 && Material == 10,
+static_assert(VoltageField == 0 && CapacitanceField == 1 && FrequencyField == 2 && EnergyField == 3 &&
+                  ReactanceField == 4 && SideAField == 5 && SideBField == 6 && ThicknessField == 7 &&
+                  PermittivityField == 8 && PlateCapacitanceField == 9 && MaterialList == 10,
               "the rows above are in field order");
 
 // The window's controls as the program creates them, in creation order.
@@ -67,42 +68,43 @@ constexpr ControlRow kControls[kControlCount] = {
     // class       text                                          style       x    y    w    h    id field
     {"Button",   "Энергия заряда и реактивное сопротивление", 0x50000207, 5,   20,  415, 130, 0, kNoField},
     {"Static",   "Напряжение:",                               0x50000000, 15,  50,  100, 20,  0, kNoField},
-    {"Edit",     kStartTexts[Voltage],                        0x50002082, 110, 50,  50,  18,  0, Voltage},
+    {"Edit",     kStartTexts[VoltageField],                   0x50002082, 110, 50,  50,  18,  0, VoltageField},
     {"Static",   "В",                                         0x50000000, 165, 50,  30,  20,  0, kNoField},
     {"Static",   "Емкость:",                                  0x50000000, 15,  80,  100, 20,  0, kNoField},
-    {"Edit",     kStartTexts[Capacitance],                    0x50000082, 110, 80,  50,  18,  0, Capacitance},
+    {"Edit",     kStartTexts[CapacitanceField],               0x50000082, 110, 80,  50,  18,  0, CapacitanceField},
     {"Static",   "мкФ",                                       0x50000000, 165, 80,  30,  20,  0, kNoField},
     {"Static",   "Частота:",                                  0x50000000, 15,  110, 100, 20,  0, kNoField},
-    {"Edit",     kStartTexts[Frequency],                      0x50002082, 110, 110, 50,  18,  0, Frequency},
+    {"Edit",     kStartTexts[FrequencyField],                 0x50002082, 110, 110, 50,  18,  0, FrequencyField},
     {"Static",   "Гц",                                        0x50000000, 165, 110, 30,  20,  0, kNoField},
     {"Static",   "Энергия:",                                  0x50000000, 235, 65,  100, 20,  0, kNoField},
-    {"Edit",     nullptr,                                     0x50002882, 300, 65,  80,  18,  0, Energy},
+    {"Edit",     nullptr,                                     0x50002882, 300, 65,  80,  18,  0, EnergyField},
     {"Static",   "Дж",                                        0x50000000, 385, 65,  30,  20,  0, kNoField},
     {"Static",   "Xc:",                                       0x50000000, 235, 95,  100, 20,  0, kNoField},
-    {"Edit",     nullptr,                                     0x50002882, 300, 95,  80,  18,  0, Reactance},
+    {"Edit",     nullptr,                                     0x50002882, 300, 95,  80,  18,  0, ReactanceField},
     {"Static",   "Ом",                                        0x50000000, 385, 95,  30,  20,  0, kNoField},
     {"Button",   "Плоский конденсатор",                       0x50000207, 5,   170, 415, 280, 0, kNoField},
     {"Button",   "Полезная площадь",                          0x50000007, 10,  195, 150, 90,  0, kNoField},
     {"Static",   "a =",                                       0x50000000, 15,  225, 25,  20,  0, kNoField},
-    {"Edit",     kStartTexts[SideA],                          0x50002082, 45,  225, 50,  18,  0, SideA},
+    {"Edit",     kStartTexts[SideAField],                     0x50002082, 45,  225, 50,  18,  0, SideAField},
     {"Static",   "мм",                                        0x50000000, 100, 225, 20,  20,  0, kNoField},
     {"Static",   "b =",                                       0x50000000, 15,  255, 25,  20,  0, kNoField},
-    {"Edit",     kStartTexts[SideB],                          0x50002082, 45,  255, 50,  18,  0, SideB},
+    {"Edit",     kStartTexts[SideBField],                     0x50002082, 45,  255, 50,  18,  0, SideBField},
     {"Static",   "мм",                                        0x50000000, 100, 255, 20,  20,  0, kNoField},
     {"Button",   "Диэлектрик",                                0x50000007, 10,  295, 150, 110, 0, kNoField},
     {"Static",   "d =",                                       0x50000000, 15,  325, 25,  20,  0, kNoField},
-    {"Edit",     kStartTexts[Thickness],                      0x50000082, 45,  325, 50,  18,  0, Thickness},
+    {"Edit",     kStartTexts[ThicknessField],                 0x50000082, 45,  325, 50,  18,  0, ThicknessField},
     {"Static",   "мм",                                        0x50000000, 100, 325, 20,  20,  0, kNoField},
     {"Static",   "epsilon:",                                  0x50000000, 15,  380, 100, 20,  0, kNoField},
-    {"Edit",     kStartTexts[Permittivity],                   0x50000082, 100, 380, 50,  18,  0, Permittivity},
+    {"Edit",     kStartTexts[PermittivityField],              0x50000082, 100, 380, 50,  18,  0, PermittivityField},
     {"Static",   "C =",                                       0x50000000, 15,  425, 25,  20,  0, kNoField},
-    {"Edit",     nullptr,                                     0x50000882, 45,  425, 90,  18,  0, PlateCapacitance},
+    {"Edit",     nullptr,                                     0x50000882, 45,  425, 90,  18,  0, PlateCapacitanceField},
     {"Static",   "пФ",                                        0x50000000, 140, 425, 22,  20,  0, kNoField},
-    {"ComboBox", nullptr,                                     0x50200003, 15,  350, 135, 20,  1, Material},
+    {"ComboBox", nullptr,                                     0x50200003, 15,  350, 135, 20,  1, MaterialList},
 };
 // The places named in dorvel.h: the voltage's label, on its field's line just before it, and the
 // second frame of the window's own.
-static_assert(kControls[kVoltageLabel + 1].field == Voltage && kControls[kVoltageLabel].y == kControls[kVoltageLabel + 1].y,
+static_assert(kControls[kVoltageLabel + 1].field == VoltageField &&
+                  kControls[kVoltageLabel].y == kControls[kVoltageLabel + 1].y,
               "the voltage's label");
 static_assert(kLowerFrame != 0 && kControls[kLowerFrame].style == kControls[0].style, "the lower frame");
 

@@ -68,7 +68,7 @@ std::string Text(HWND hwnd, UINT timeoutMs) {
     return Narrow(text);
 }
 
-std::string Text(const Dorvel& app, Field field) { return Text(app.fields[field]); }
+std::string Text(const Dorvel& app, FieldId field) { return Text(app.fields[field]); }
 
 int TextLimit(HWND edit) { return static_cast<int>(Send(edit, EM_GETLIMITTEXT, 0, 0)); }
 
@@ -95,7 +95,7 @@ RECT ClientRectIn(HWND child, HWND parent) {
 // message: once it reads cleared, everything posted before has been handled. Two rounds, since a
 // posted key press makes TranslateMessage post its character behind the first round's message.
 void Sync(const Dorvel& app) {
-    HWND edit = app.fields[Voltage];
+    HWND edit = app.fields[VoltageField];
     if (!edit) return;
     for (int round = 0; round < 2; ++round) {
         Send(edit, EM_SETMODIFY, TRUE, 0);
@@ -135,7 +135,7 @@ void Click(const Dorvel& app, HWND hwnd, int x, int y) {
     Sync(app);
 }
 
-void ClickField(const Dorvel& app, Field field) {
+void ClickField(const Dorvel& app, FieldId field) {
     HWND hwnd = app.fields[field];
     RECT r{};
     GetClientRect(hwnd, &r);
@@ -150,7 +150,7 @@ void Type(const Dorvel& app, HWND hwnd, const std::string& text) {
     Sync(app);
 }
 
-void TypeInto(const Dorvel& app, Field field, const std::string& text) { Type(app, app.fields[field], text); }
+void TypeInto(const Dorvel& app, FieldId field, const std::string& text) { Type(app, app.fields[field], text); }
 
 void Key(const Dorvel& app, HWND hwnd, UINT virtualKey) {
     const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC)) << 16;
@@ -159,11 +159,11 @@ void Key(const Dorvel& app, HWND hwnd, UINT virtualKey) {
     Sync(app);
 }
 
-void SelectAll(const Dorvel& app, Field field) {
+void SelectAll(const Dorvel& app, FieldId field) {
     Send(app.fields[field], EM_SETSEL, 0, -1);
 }
 
-void ReplaceText(const Dorvel& app, Field field, const std::string& text) {
+void ReplaceText(const Dorvel& app, FieldId field, const std::string& text) {
     SelectAll(app, field);
     TypeInto(app, field, text.empty() ? std::string("\b") : text);
 }

@@ -17,25 +17,25 @@ constexpr char kNonDigits[] = "a.-e +Ж";
 
 struct Typing {
     const char* name;
-    Field field;
+    FieldId field;
     bool takesThem;
     const char* energy;
     const char* reactance;
     const char* plate;
 };
 // The start result where the free-text field's rules recompute it from the same number.
-const char* const kSameEnergy = kStartTexts[Energy];
-const char* const kSameReactance = kStartTexts[Reactance];
-const char* const kSamePlate = kStartTexts[PlateCapacitance];
+const char* const kSameEnergy = kStartTexts[EnergyField];
+const char* const kSameReactance = kStartTexts[ReactanceField];
+const char* const kSamePlate = kStartTexts[PlateCapacitanceField];
 const Typing kTypings[] = {
-    // name            field         takes them  energy       reactance       plate
-    {"Voltage",        Voltage,      false,      kKept,       kKept,          kKept},
-    {"Frequency",      Frequency,    false,      kKept,       kKept,          kKept},
-    {"SideA",          SideA,        false,      kKept,       kKept,          kKept},
-    {"SideB",          SideB,        false,      kKept,       kKept,          kKept},
-    {"Capacitance",    Capacitance,  true,       kSameEnergy, kSameReactance, kKept},
-    {"Thickness",      Thickness,    true,       kKept,       kKept,          kSamePlate},
-    {"Permittivity",   Permittivity, true,       kKept,       kKept,          kKept},
+    // name            field             takes them  energy       reactance       plate
+    {"Voltage",        VoltageField,     false,      kKept,       kKept,          kKept},
+    {"Frequency",      FrequencyField,   false,      kKept,       kKept,          kKept},
+    {"SideA",          SideAField,       false,      kKept,       kKept,          kKept},
+    {"SideB",          SideBField,       false,      kKept,       kKept,          kKept},
+    {"Capacitance",    CapacitanceField, true,       kSameEnergy, kSameReactance, kKept},
+    {"Thickness",      ThicknessField,   true,       kKept,       kKept,          kSamePlate},
+    {"Permittivity",   PermittivityField, true,      kKept,       kKept,          kKept},
 };
 
 class TypedNonDigits : public DorvelTest, public ::testing::WithParamInterface<Typing> {};
@@ -60,20 +60,20 @@ constexpr char kPasted[] = "-12.5x";
 
 struct Pasting {
     const char* name;
-    Field field;
+    FieldId field;
     const char* energy;
     const char* reactance;
     const char* plate;
 };
 constexpr Pasting kPastings[] = {
-    // name            field         energy           reactance    plate
-    {"Voltage",        Voltage,      "2.57813e-004",  kKept,       kKept},
-    {"Frequency",      Frequency,    kKept,           "-3860.26",  kKept},
-    {"SideA",          SideA,        kKept,           kKept,       "-12.2972"},
-    {"SideB",          SideB,        kKept,           kKept,       "-12.2972"},
-    {"Capacitance",    Capacitance,  "-30.25",        "-254.777",  kKept},
-    {"Thickness",      Thickness,    kKept,           kKept,       "-35.416"},
-    {"Permittivity",   Permittivity, kKept,           kKept,       kKept},
+    // name            field             energy           reactance    plate
+    {"Voltage",        VoltageField,     "2.57813e-004",  kKept,       kKept},
+    {"Frequency",      FrequencyField,   kKept,           "-3860.26",  kKept},
+    {"SideA",          SideAField,       kKept,           kKept,       "-12.2972"},
+    {"SideB",          SideBField,       kKept,           kKept,       "-12.2972"},
+    {"Capacitance",    CapacitanceField, "-30.25",        "-254.777",  kKept},
+    {"Thickness",      ThicknessField,   kKept,           kKept,       "-35.416"},
+    {"Permittivity",   PermittivityField, kKept,          kKept,       kKept},
 };
 
 class PastedText : public DorvelTest, public ::testing::WithParamInterface<Pasting> {};
@@ -105,7 +105,7 @@ struct Results {
 
 struct LongText {
     const char* name;
-    Field field;
+    FieldId field;
     const char* head;  // the text begins with this,
     char run;          // then kDigitRun of these (none when 0),
     char fill;         // is filled up with these to its length,
@@ -122,9 +122,9 @@ std::string MakeLong(const LongText& c, int length) {
 }
 
 void RecomputeAfterPermittivity(const Dorvel& app, const LongText& c) {
-    if (c.field != Permittivity) return;
-    ClickField(app, Thickness);
-    TypeInto(app, Thickness, "5");
+    if (c.field != PermittivityField) return;
+    ClickField(app, ThicknessField);
+    TypeInto(app, ThicknessField, "5");
 }
 
 void ExpectLongResults(const Dorvel& app, const Results& r) {
@@ -136,14 +136,14 @@ void ExpectLongResults(const Dorvel& app, const Results& r) {
 // none: 30,000 under Wine, 32,767 on Windows), and the program reads what it keeps. Only the
 // frequency differs from the whole text: its 7 is cut off, and blanks read as 0.
 const LongText kLongTexts[] = {
-    // name                    field         head   run  fill tail  whole: energy, reactance, plate      pasted: energy, reactance, plate
-    {"VoltageThenLetters",     Voltage,      "3",   0,   'x', "",   {"1.485e-005", kKept, kKept},       {"1.485e-005", kKept, kKept}},
-    {"CapacitanceThirds",      Capacitance,  "3.",  '3', 'x', "",   {"8.06667", "955.414", kKept},      {"8.06667", "955.414", kKept}},
-    {"FrequencyLeadingBlanks", Frequency,    "",    0,   ' ', "7",  {kKept, "6893.32", kKept},          {kKept, "1.#INF", kKept}},
-    {"SideAHugeNumber",        SideA,        "1",   '0', 'x', "",   {kKept, kKept, "1.#INF"},           {kKept, kKept, "1.#INF"}},
-    {"SideBThenSigns",         SideB,        "25",  0,   '-', "",   {kKept, kKept, "24.5944"},          {kKept, kKept, "24.5944"}},
-    {"ThicknessTrailingZeros", Thickness,    kStartTexts[Thickness], '0', ' ', "", {kKept, kKept, kSamePlate}, {kKept, kKept, kSamePlate}},
-    {"PermittivityThenD",      Permittivity, "3.",  '0', 'e', "",   {kKept, kKept, "58.378"},           {kKept, kKept, "58.378"}},
+    // name                    field              head   run  fill tail  whole: energy, reactance, plate      pasted: energy, reactance, plate
+    {"VoltageThenLetters",     VoltageField,      "3",   0,   'x', "",   {"1.485e-005", kKept, kKept},       {"1.485e-005", kKept, kKept}},
+    {"CapacitanceThirds",      CapacitanceField,  "3.",  '3', 'x', "",   {"8.06667", "955.414", kKept},      {"8.06667", "955.414", kKept}},
+    {"FrequencyLeadingBlanks", FrequencyField,    "",    0,   ' ', "7",  {kKept, "6893.32", kKept},          {kKept, "1.#INF", kKept}},
+    {"SideAHugeNumber",        SideAField,        "1",   '0', 'x', "",   {kKept, kKept, "1.#INF"},           {kKept, kKept, "1.#INF"}},
+    {"SideBThenSigns",         SideBField,        "25",  0,   '-', "",   {kKept, kKept, "24.5944"},          {kKept, kKept, "24.5944"}},
+    {"ThicknessTrailingZeros", ThicknessField,    kStartTexts[ThicknessField], '0', ' ', "", {kKept, kKept, kSamePlate}, {kKept, kKept, kSamePlate}},
+    {"PermittivityThenD",      PermittivityField, "3.",  '0', 'e', "",   {kKept, kKept, "58.378"},           {kKept, kKept, "58.378"}},
 };
 
 class LongText100k : public DorvelTest, public ::testing::WithParamInterface<LongText> {};
@@ -186,9 +186,9 @@ TEST(LongTextLengths, FrequencyReadsTheWholeTextAtEveryLength) {
     ASSERT_TRUE(Start(app, {}, &error)) << error;
     for (int length : {13, 14, 15, 16, 100, 1000, 30000, kLongLength}) {
         SCOPED_TRACE("length " + std::to_string(length));
-        SetText(app.fields[Reactance], kKept);
-        SetText(app.fields[Frequency], std::string(length - 1, ' ') + "7", kLongTextTimeoutMs);
-        EXPECT_TEXT(Text(app, Reactance), "6893.32");
+        SetText(app.fields[ReactanceField], kKept);
+        SetText(app.fields[FrequencyField], std::string(length - 1, ' ') + "7", kLongTextTimeoutMs);
+        EXPECT_TEXT(Text(app, ReactanceField), "6893.32");
     }
     Finish(app, "FrequencyReadsTheWholeTextAtEveryLength");
 }
@@ -196,26 +196,26 @@ TEST(LongTextLengths, FrequencyReadsTheWholeTextAtEveryLength) {
 using Fields = DorvelTest;
 
 TEST_F(Fields, KeyPressesReachTheFieldThroughTranslateMessage) {
-    ClickField(app, SideA);
-    Key(app, app.fields[SideA], '7');
-    EXPECT_TEXT(Text(app, SideA), "1007");
-    EXPECT_TEXT(Text(app, PlateCapacitance), "990.664");
+    ClickField(app, SideAField);
+    Key(app, app.fields[SideAField], '7');
+    EXPECT_TEXT(Text(app, SideAField), "1007");
+    EXPECT_TEXT(Text(app, PlateCapacitanceField), "990.664");
 }
 
 TEST_F(Fields, TabDoesNotMoveTheFocus) {
-    for (Field field : {Voltage, Capacitance, Thickness}) {
+    for (FieldId field : {VoltageField, CapacitanceField, ThicknessField}) {
         SCOPED_TRACE(FieldName(field));
         ClickField(app, field);
         ASSERT_EQ(FocusOf(app), app.fields[field]);
         Key(app, app.fields[field], VK_TAB);
         EXPECT_EQ(FocusOf(app), app.fields[field]);
     }
-    EXPECT_TEXT(Text(app, Voltage), kStartTexts[Voltage]);
+    EXPECT_TEXT(Text(app, VoltageField), kStartTexts[VoltageField]);
 }
 
 TEST_F(Fields, WideTextScrollsInsteadOfBeingRefused) {
     const std::string digits = "1234567890123456789012345678901234567890";
-    for (Field field : {Voltage, Capacitance, SideA, Permittivity}) {
+    for (FieldId field : {VoltageField, CapacitanceField, SideAField, PermittivityField}) {
         SCOPED_TRACE(FieldName(field));
         const std::string before = Text(app, field);
         ClickField(app, field);
@@ -229,13 +229,13 @@ TEST_F(Fields, WideTextScrollsInsteadOfBeingRefused) {
 
 struct ResultCase {
     const char* name;
-    Field field;
+    FieldId field;
 };
 constexpr ResultCase kResults[] = {
     // name                field
-    {"Energy",             Energy},
-    {"Reactance",          Reactance},
-    {"PlateCapacitance",   PlateCapacitance},
+    {"Energy",             EnergyField},
+    {"Reactance",          ReactanceField},
+    {"PlateCapacitance",   PlateCapacitanceField},
 };
 
 class ResultField : public DorvelTest, public ::testing::WithParamInterface<ResultCase> {};

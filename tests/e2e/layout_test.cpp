@@ -52,7 +52,7 @@ TEST_F(Layout, ChildrenFollowTheControlTableInCreationOrder) {
         EXPECT_EQ(r.left, row.x);
         EXPECT_EQ(r.top, row.y);
         EXPECT_EQ(r.right - r.left, row.width);
-        if (row.field == Material) {
+        if (row.field == MaterialList) {
             EXPECT_EQ(style, kListStyleWithoutScrollBar) << std::hex << "style 0x" << style;
             // The height it was created with is what the opened list reaches to.
             RECT dropped{};
@@ -100,7 +100,7 @@ TEST_F(Layout, MainWindowHasFixedSizeCaptionAndNoMaximiseBox) {
 }
 
 TEST_F(Layout, ListHoldsTheMaterialsInTableOrderWithGlassSelected) {
-    HWND list = app.fields[Material];
+    HWND list = app.fields[MaterialList];
     ASSERT_EQ(Send(list, CB_GETCOUNT, 0, 0), kMaterialCount);
     for (int i = 0; i < kMaterialCount; ++i) {
         EXPECT_TEXT(ListEntry(list, i), kMaterialNames[i]) << "entry " << i;
@@ -108,7 +108,7 @@ TEST_F(Layout, ListHoldsTheMaterialsInTableOrderWithGlassSelected) {
     EXPECT_EQ(FindWindowExA(list, nullptr, "Edit", nullptr), nullptr) << "a drop-down list has no edit field";
     // "Стекло" is the beginning of "Стеклотекстолит" (21), which a careless search would find.
     EXPECT_EQ(ListSelection(app), kDefaultMaterial);
-    EXPECT_TEXT(Text(list), kStartTexts[Material]);
+    EXPECT_TEXT(Text(list), kStartTexts[MaterialList]);
     // That the default selection writes nothing is seen in the writes at start (ProbedStart).
 }
 

@@ -14,15 +14,15 @@ namespace e2e {
 namespace {
 
 void MarkMaterialOutputs(const Dorvel& app) {
-    SetText(app.fields[Permittivity], kKept);
-    SetText(app.fields[PlateCapacitance], kKept);
+    SetText(app.fields[PermittivityField], kKept);
+    SetText(app.fields[PlateCapacitanceField], kKept);
 }
 
 void ExpectMaterial(const Dorvel& app, int index) {
     EXPECT_EQ(ListSelection(app), index);
-    EXPECT_TEXT(Text(app.fields[Material]), kMaterialNames[index]) << "the closed list shows the selected name";
-    EXPECT_TEXT(Text(app, Permittivity), kMaterialResults[index].permittivity);
-    EXPECT_TEXT(Text(app, PlateCapacitance), kMaterialResults[index].plate);
+    EXPECT_TEXT(Text(app.fields[MaterialList]), kMaterialNames[index]) << "the closed list shows the selected name";
+    EXPECT_TEXT(Text(app, PermittivityField), kMaterialResults[index].permittivity);
+    EXPECT_TEXT(Text(app, PlateCapacitanceField), kMaterialResults[index].plate);
 }
 
 using Materials = DorvelTest;
@@ -69,7 +69,7 @@ constexpr KeyStep kKeySteps[] = {
 using ProbedMaterials = ProbedDorvelTest;
 
 TEST_F(ProbedMaterials, KeyboardInTheClosedList) {
-    HWND list = app.fields[Material];
+    HWND list = app.fields[MaterialList];
     // A click opens the list and gives it the focus; Escape closes it again without a change.
     ASSERT_NE(OpenListByClick(app), nullptr);
     Key(app, list, VK_ESCAPE);
@@ -98,15 +98,15 @@ TEST_F(ProbedMaterials, KeyboardInTheClosedList) {
         }
         EXPECT_EQ(selectionChanges, 1);
         const std::vector<std::pair<HWND, std::string>> once = {
-            {app.fields[Permittivity], kMaterialResults[step.selection].permittivity},
-            {app.fields[PlateCapacitance], kMaterialResults[step.selection].plate},
+            {app.fields[PermittivityField], kMaterialResults[step.selection].permittivity},
+            {app.fields[PlateCapacitanceField], kMaterialResults[step.selection].plate},
         };
         EXPECT_EQ(written, once) << "writes of this step";
     }
 }
 
 TEST_F(Materials, F4ArrowsAndEnterInTheOpenedList) {
-    HWND list = app.fields[Material];
+    HWND list = app.fields[MaterialList];
     Key(app, list, VK_F4);
     ASSERT_NE(DroppedList(app), nullptr) << "F4 did not open the list";
     for (int i = 0; i < 3; ++i) Key(app, list, VK_DOWN);
@@ -122,18 +122,18 @@ TEST_F(Materials, GlassRestoresItsValueAfterOthersAndTypedText) {
     ExpectMaterial(app, 13);
     SelectByMouse(app, 5);
     ExpectMaterial(app, 5);
-    ReplaceText(app, Permittivity, "10");
-    ASSERT_TEXT(Text(app, PlateCapacitance), "39351.1") << "typing the permittivity recomputes nothing";
+    ReplaceText(app, PermittivityField, "10");
+    ASSERT_TEXT(Text(app, PlateCapacitanceField), "39351.1") << "typing the permittivity recomputes nothing";
     SelectByMouse(app, 10);
     ExpectMaterial(app, 10);
 }
 
 TEST_F(Materials, WithoutThicknessTheSelectionStillWritesThePermittivity) {
-    ReplaceText(app, Thickness, "");
-    SetText(app.fields[PlateCapacitance], kKept);
+    ReplaceText(app, ThicknessField, "");
+    SetText(app.fields[PlateCapacitanceField], kKept);
     SelectByMouse(app, 13);
-    EXPECT_TEXT(Text(app, Permittivity), "81");
-    EXPECT_TEXT(Text(app, PlateCapacitance), kKept);
+    EXPECT_TEXT(Text(app, PermittivityField), "81");
+    EXPECT_TEXT(Text(app, PlateCapacitanceField), kKept);
 }
 
 // Entries that are no name of the table, added to the list from outside for this test: one that
@@ -154,7 +154,7 @@ constexpr ForeignEntry kForeignEntries[] = {
 };
 
 TEST_F(Materials, EntriesThatAreNoNameWriteNothing) {
-    HWND list = app.fields[Material];
+    HWND list = app.fields[MaterialList];
     for (const ForeignEntry& entry : kForeignEntries) {
         wchar_t wide[64] = L"";
         MultiByteToWideChar(1251, 0, entry.text, -1, wide, 64);
@@ -164,12 +164,12 @@ TEST_F(Materials, EntriesThatAreNoNameWriteNothing) {
     for (int i = 0; i < 4; ++i) {
         const ForeignEntry& entry = kForeignEntries[i];
         SCOPED_TRACE(entry.name);
-        ReplaceText(app, Permittivity, "7");
-        SetText(app.fields[PlateCapacitance], kKept);
+        ReplaceText(app, PermittivityField, "7");
+        SetText(app.fields[PlateCapacitanceField], kKept);
         SelectByMouse(app, kMaterialCount + i);
         ASSERT_EQ(ListSelection(app), kMaterialCount + i);
-        EXPECT_TEXT(Text(app, Permittivity), "7");
-        EXPECT_TEXT(Text(app, PlateCapacitance), entry.plate);
+        EXPECT_TEXT(Text(app, PermittivityField), "7");
+        EXPECT_TEXT(Text(app, PlateCapacitanceField), entry.plate);
     }
 }
 

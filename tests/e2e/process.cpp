@@ -21,20 +21,30 @@ std::string gArtifactDirectory = ".";
 HMODULE gProbe;
 int gProbeSerial;
 
-struct FindMain {
+// One process's top-level windows: how many, whether any is visible, and its main window.
+struct ProcessWindows {
     DWORD processId;
-    HWND found;
+    int count;
+    bool visible;
+    HWND main;
 };
 
-BOOL CALLBACK FindMainWindow(HWND hwnd, LPARAM param) {
-    auto* find = reinterpret_cast<FindMain*>(param);
+BOOL CALLBACK CollectProcessWindow(HWND hwnd, LPARAM param) {
+    auto* windows = reinterpret_cast<ProcessWindows*>(param);
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
-    if (pid == find->processId && ClassOf(hwnd) == kMainWindowClass) {
-        find->found = hwnd;
-        return FALSE;
+    if (pid == windows->processId) {
+        ++windows->count;
+        windows->visible = windows->visible || IsWindowVisible(hwnd);
+        if (!windows->main && ClassOf(hwnd) == kMainWindowClass) windows->main = hwnd;
     }
     return TRUE;
+}
+
+ProcessWindows WindowsOf(DWORD processId) {
+    ProcessWindows windows{processId, 0, false, nullptr};
+    EnumWindows(CollectProcessWindow, reinterpret_cast<LPARAM>(&windows));
+    return windows;
 }
 
 bool HookProbe(Dorvel& app, std::string* error) {
@@ -149,10 +159,9 @@ bool Start(Dorvel& app, const StartOptions& options, std::string* error) {
     const DWORD started = GetTickCount();
     const bool hidden = options.showCommand == SW_HIDE;
     for (;;) {
-        FindMain find{app.process.dwProcessId, nullptr};
-        EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&find));
-        if (find.found && (hidden || IsWindowVisible(find.found))) {
-            app.main = find.found;
+        const HWND main = WindowsOf(app.process.dwProcessId).main;
+        if (main && (hidden || IsWindowVisible(main))) {
+            app.main = main;
             break;
         }
         if (WaitForSingleObject(app.process.hProcess, 0) == WAIT_OBJECT_0) {
@@ -172,7 +181,7 @@ bool Start(Dorvel& app, const StartOptions& options, std::string* error) {
         ++app.controlCount;
     }
     BindFields(app);
-    for (int field : {Energy, Reactance, PlateCapacitance}) {
+    for (int field : {EnergyField, ReactanceField, PlateCapacitanceField}) {
         if (app.fields[field]) app.firstSeenTexts[field] = Text(app.fields[field]);
     }
     WaitForInputIdle(app.process.hProcess, options.startTimeoutMs);
@@ -186,27 +195,6 @@ struct PendingExit {
     std::string test;
 };
 std::vector<PendingExit> gPendingExits;
-
-}  // namespace
-
-namespace {
-
-struct ProcessWindows {
-    DWORD processId;
-    int count;
-    bool visible;
-};
-
-BOOL CALLBACK CountProcessWindows(HWND hwnd, LPARAM param) {
-    auto* windows = reinterpret_cast<ProcessWindows*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    if (pid == windows->processId) {
-        ++windows->count;
-        windows->visible = windows->visible || IsWindowVisible(hwnd);
-    }
-    return TRUE;
-}
 
 }  // namespace
 
@@ -259,8 +247,7 @@ bool RunWithStartFault(StartFault fault, FailedStartRun* run, DWORD timeoutMs, s
         ResumeThread(process.hThread);
         const DWORD started = GetTickCount();
         while (WaitForSingleObject(process.hProcess, 1) == WAIT_TIMEOUT && GetTickCount() - started < timeoutMs) {
-            ProcessWindows windows{process.dwProcessId, 0, false};
-            EnumWindows(CountProcessWindows, reinterpret_cast<LPARAM>(&windows));
+            const ProcessWindows windows = WindowsOf(process.dwProcessId);
             run->windowsSeen = std::max(run->windowsSeen, windows.count);
             run->visibleSeen = run->visibleSeen || windows.visible;
         }

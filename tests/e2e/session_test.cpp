@@ -22,17 +22,15 @@
 namespace e2e {
 namespace {
 
-constexpr Field kInputs[] = {Voltage, Capacitance, Frequency, SideA, SideB, Thickness, Permittivity};
-constexpr Field kChecked[] = {Energy, Reactance, PlateCapacitance, Permittivity};
+constexpr FieldId kInputs[] = {VoltageField, CapacitanceField, FrequencyField, SideAField,
+                               SideBField, ThicknessField, PermittivityField};
+constexpr FieldId kChecked[] = {EnergyField, ReactanceField, PlateCapacitanceField, PermittivityField};
 constexpr int kMinActions = 2000;  // VARNITZ_SESSION_ACTIONS in the environment may ask for more
 constexpr int kMaxReported = 20;
 constexpr size_t kLongestTyped = 24;  // beyond, a key gives way to a paste: the edit control slows down
 
 // The form as the rules say it must be, from the independent reference (testing/), and the material
 // the list must show selected.
-static_assert(int{Voltage} == varnitz::VoltageField && int{PlateCapacitance} == varnitz::PlateCapacitanceField &&
-                  int{Material} == varnitz::MaterialList,
-              "the driver's fields are the form's, in the same order");
 struct SessionModel {
     varnitz::reference::FormModel form;
     int material = kDefaultMaterial;
@@ -51,7 +49,7 @@ int ActionsToRun() {
 }
 
 // Of the inputs, those whose control takes digits only, as the control table creates them.
-bool DigitsOnly(Field field) {
+bool DigitsOnly(FieldId field) {
     for (const ControlRow& row : kControls) {
         if (row.field == field) return (row.style & ES_NUMBER) != 0;
     }
@@ -67,25 +65,25 @@ const char* const kPastes[] = {
 };
 
 struct Prelude {
-    Field field;
+    FieldId field;
     const char* text;
-    Field result;         // and the result that must then show
+    FieldId result;       // and the result that must then show
     const char* expected;
 };
 // Pasting a field's start text back brings back the start result of its rules.
 const Prelude kPrelude[] = {
-    // field         pasted                     result            expected
-    {Frequency,      "0",                       Reactance,        "1.#INF"},
-    {Frequency,      kStartTexts[Frequency],    Reactance,        kStartTexts[Reactance]},
-    {Capacitance,    "-0",                      Reactance,        "-1.#INF"},
-    {Capacitance,    kStartTexts[Capacitance],  Energy,           kStartTexts[Energy]},
-    {Voltage,        "1e400",                   Energy,           "1.#INF"},
-    {Voltage,        kStartTexts[Voltage],      Energy,           kStartTexts[Energy]},
-    {SideA,          "0",                       PlateCapacitance, "0"},
-    {Thickness,      "0",                       PlateCapacitance, "-1.#IND"},
-    {SideA,          kStartTexts[SideA],        PlateCapacitance, "1.#INF"},
-    {Thickness,      "-0",                      PlateCapacitance, "-1.#INF"},
-    {Thickness,      kStartTexts[Thickness],    PlateCapacitance, kStartTexts[PlateCapacitance]},
+    // field           pasted                         result            expected
+    {FrequencyField,   "0",                           ReactanceField,   "1.#INF"},
+    {FrequencyField,   kStartTexts[FrequencyField],   ReactanceField,   kStartTexts[ReactanceField]},
+    {CapacitanceField, "-0",                          ReactanceField,   "-1.#INF"},
+    {CapacitanceField, kStartTexts[CapacitanceField], EnergyField,      kStartTexts[EnergyField]},
+    {VoltageField,     "1e400",                       EnergyField,      "1.#INF"},
+    {VoltageField,     kStartTexts[VoltageField],     EnergyField,      kStartTexts[EnergyField]},
+    {SideAField,       "0",                           PlateCapacitanceField, "0"},
+    {ThicknessField,   "0",                           PlateCapacitanceField, "-1.#IND"},
+    {SideAField,       kStartTexts[SideAField],       PlateCapacitanceField, "1.#INF"},
+    {ThicknessField,   "-0",                          PlateCapacitanceField, "-1.#INF"},
+    {ThicknessField,   kStartTexts[ThicknessField],   PlateCapacitanceField, kStartTexts[PlateCapacitanceField]},
 };
 
 // Long texts, pasted: a number and then blanks, letters or signs, up to some thousands of
@@ -106,7 +104,7 @@ protected:
     double started = NowMs();
     SessionModel model;
     EditModel edits[kFieldCount];
-    Field focused = Voltage;
+    FieldId focused = VoltageField;
     bool listFocused = false;
     Random random{20261212u};
     int actions = 0, typed = 0, backspaces = 0, deletes = 0, caretKeys = 0, pastes = 0, longPastes = 0;
@@ -115,7 +113,7 @@ protected:
 
     void Begin() {
         model.form.RecalculateAll();  // as the window does before it shows
-        for (Field f : kInputs) edits[f] = {model.Text(f), model.Text(f).size(), DigitsOnly(f)};
+        for (FieldId f : kInputs) edits[f] = {model.Text(f), model.Text(f).size(), DigitsOnly(f)};
     }
 
     void Mismatch(const std::string& what, const std::string& shown, const std::string& expected) {
@@ -132,7 +130,7 @@ protected:
             std::printf("    %d actions, %.0f s\n", actions, (NowMs() - started) / 1000);
             std::fflush(stdout);
         }
-        if (field >= 0 && field != Permittivity) {
+        if (field >= 0 && field != PermittivityField) {
             const std::string shown = Text(app.fields[field], kLongTextTimeoutMs);
             if (shown != model.Text(field)) {
                 Mismatch(FieldName(field), shown, model.Text(field));
@@ -145,11 +143,11 @@ protected:
             Mismatch("the material list", std::to_string(selection), std::to_string(model.material));
             model.material = selection;
         }
-        for (Field f : kChecked) {
+        for (FieldId f : kChecked) {
             const std::string shown = Text(app.fields[f], kLongTextTimeoutMs);
             if (shown != model.Text(f)) {
                 Mismatch(FieldName(f), shown, model.Text(f));
-                if (f == Permittivity) {  // a result stays as the reference has it
+                if (f == PermittivityField) {  // a result stays as the reference has it
                     model.Set(f, shown);
                     edits[f] = {shown, shown.size(), false};
                 }
@@ -160,7 +158,7 @@ protected:
         }
     }
 
-    void FocusField(Field field) {
+    void FocusField(FieldId field) {
         ClickField(app, field);
         focused = field;
         listFocused = false;
@@ -169,7 +167,7 @@ protected:
         Check(-1);
     }
 
-    void PasteInto(Field field, const std::string& text) {
+    void PasteInto(FieldId field, const std::string& text) {
         if (focused != field || listFocused) FocusField(field);
         Paste(app, field, text);
         edits[field] = {text, text.size(), DigitsOnly(field)};
@@ -213,7 +211,7 @@ protected:
 
     // The closed list takes the focus from a click that opens it and Escape that closes it.
     void FocusList() {
-        HWND list = app.fields[Material];
+        HWND list = app.fields[MaterialList];
         RECT closed{};
         GetClientRect(list, &closed);
         Click(app, list, closed.right / 2, closed.bottom / 2);
@@ -226,7 +224,7 @@ protected:
     // which selects the next entry beginning with it, wrapping round.
     void SelectWithKey(UINT key, wchar_t letter, int index) {
         if (!listFocused) FocusList();
-        HWND list = app.fields[Material];
+        HWND list = app.fields[MaterialList];
         if (key) {
             Key(app, list, key);
         } else {
@@ -313,7 +311,7 @@ TEST_F(Session, EveryActionMatchesTheReference) {
     EXPECT_GE(actions, actionsToRun);
     for (int count : specials) EXPECT_GT(count, 0) << "each special result shown at least once";
     // Every field once more at the end.
-    for (Field f : kInputs) EXPECT_TEXT(Text(app.fields[f], kLongTextTimeoutMs), model.Text(f)) << FieldName(f);
+    for (FieldId f : kInputs) EXPECT_TEXT(Text(app.fields[f], kLongTextTimeoutMs), model.Text(f)) << FieldName(f);
 
     // Closing ends the program with exit code 0 (checked for every test at the end of the run).
 }

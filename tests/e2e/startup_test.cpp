@@ -10,20 +10,20 @@
 namespace e2e {
 namespace {
 
-constexpr Field kResults[] = {Energy, Reactance, PlateCapacitance};
+constexpr FieldId kResults[] = {EnergyField, ReactanceField, PlateCapacitanceField};
 
 using Start = DorvelTest;
 
 TEST_F(Start, FieldsShowStartTextsAndResults) {
     for (int field = 0; field < kFieldCount; ++field) {
-        EXPECT_TEXT(Text(app, static_cast<Field>(field)), kStartTexts[field]) << FieldName(field);
+        EXPECT_TEXT(Text(app, static_cast<FieldId>(field)), kStartTexts[field]) << FieldName(field);
     }
 }
 
 // Read as soon as the window was seen visible, before anything was typed or selected: no result
 // waits for a first action of the user.
 TEST_F(Start, ResultsAreThereWhenTheWindowIsFirstSeen) {
-    for (Field field : kResults) {
+    for (FieldId field : kResults) {
         EXPECT_TEXT(app.firstSeenTexts[field], kStartTexts[field]) << FieldName(field);
     }
 }
@@ -62,9 +62,9 @@ TEST_F(ProbedStart, ResultsAreFilledBeforeTheWindowIsShownOrPainted) {
         }
     }
     const std::vector<std::pair<HWND, std::string>> expected = {
-        {app.fields[PlateCapacitance], kStartTexts[PlateCapacitance]},
-        {app.fields[Energy], kStartTexts[Energy]},
-        {app.fields[Reactance], kStartTexts[Reactance]},
+        {app.fields[PlateCapacitanceField], kStartTexts[PlateCapacitanceField]},
+        {app.fields[EnergyField], kStartTexts[EnergyField]},
+        {app.fields[ReactanceField], kStartTexts[ReactanceField]},
     };
     EXPECT_EQ(written, expected) << "every write into a field from the start on";
 }
@@ -123,9 +123,9 @@ void ExpectPictureComesBack(const Dorvel& app) {
 }
 
 TEST_F(Start, MinimiseAndRestoreRepaintThePictureAndKeepTheTexts) {
-    ClickField(app, Capacitance);
-    TypeInto(app, Capacitance, "3");
-    const std::string energy = Text(app, Energy);
+    ClickField(app, CapacitanceField);
+    TypeInto(app, CapacitanceField, "3");
+    const std::string energy = Text(app, EnergyField);
 
     Send(app.main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     Sync(app);
@@ -137,8 +137,8 @@ TEST_F(Start, MinimiseAndRestoreRepaintThePictureAndKeepTheTexts) {
     GetWindowRect(app.main, &restored);
     EXPECT_EQ(restored.right - restored.left, kWindowWidth);
     EXPECT_EQ(restored.bottom - restored.top, kWindowHeight);
-    EXPECT_TEXT(Text(app, Capacitance), "3.33");
-    EXPECT_TEXT(Text(app, Energy), energy);
+    EXPECT_TEXT(Text(app, CapacitanceField), "3.33");
+    EXPECT_TEXT(Text(app, EnergyField), energy);
     ExpectPictureComesBack(app);
 }
 

@@ -39,14 +39,16 @@ constexpr SIZE_T kMemoryNoise = 256 << 10;
 // megabyte or two at each of the keystrokes beside them.
 constexpr SIZE_T kLongTextMemory = 32 << 20;
 
-constexpr Field kInputs[] = {Voltage, Capacitance, Frequency, SideA, SideB, Thickness, Permittivity};
+constexpr FieldId kInputs[] = {VoltageField, CapacitanceField, FrequencyField, SideAField,
+                               SideBField, ThicknessField, PermittivityField};
 constexpr int kInputCount = static_cast<int>(std::size(kInputs));
-constexpr Field kFreeTextInputs[] = {Capacitance, Thickness, Permittivity};
+constexpr FieldId kFreeTextInputs[] = {CapacitanceField, ThicknessField, PermittivityField};
 constexpr char kNonDigits[] = "abxyz.-e";
 
 // The inputs typed back to their start texts at the end, in this order: the permittivity before
 // the thickness, whose change recomputes the plate capacitance with it.
-constexpr Field kStartInputOrder[] = {Permittivity, Voltage, Capacitance, Frequency, SideA, SideB, Thickness};
+constexpr FieldId kStartInputOrder[] = {PermittivityField, VoltageField, CapacitanceField, FrequencyField,
+                                        SideAField, SideBField, ThicknessField};
 
 struct Durations {
     const char* name;
@@ -76,7 +78,7 @@ protected:
     Durations longTexts{"long text pasted or set", {}};
     Random random{20240611u};
     EditModel edits[kFieldCount];
-    Field focused = Voltage;
+    FieldId focused = VoltageField;
     int typed = 0, refused = 0, backspaces = 0, deletes = 0, caretKeys = 0, repainted = 0;
     int keySelections = 0, mouseSelectionCount = 0, mismatches = 0;
 
@@ -108,7 +110,7 @@ protected:
     }
 
     // A click at the right end of the field and End: the focus there, the caret after the text.
-    void Focus(Field field) {
+    void Focus(FieldId field) {
         HWND hwnd = app.fields[field];
         RECT r{};
         GetClientRect(hwnd, &r);
@@ -166,7 +168,7 @@ protected:
         return kind <= Delete;
     }
 
-    void CheckText(Field field) {
+    void CheckText(FieldId field) {
         const std::string actual = Text(app, field);
         if (actual == edits[field].text) return;
         if (++mismatches <= 5) {
@@ -190,7 +192,7 @@ protected:
     // selection must write it again.
     void SelectOne(int count) {
         const int current = ListSelection(app);
-        SetText(app.fields[Permittivity], kKept);
+        SetText(app.fields[PermittivityField], kKept);
         int expected;
         if (count % kMouseSelectionEvery == kMouseSelectionEvery - 1) {
             expected = (current + 1 + random.Below(kMaterialCount - 1)) % kMaterialCount;
@@ -208,21 +210,21 @@ protected:
                 expected = key == VK_DOWN ? current + 1 : key == VK_UP ? current - 1 : key == VK_HOME ? 0 : kMaterialCount - 1;
             } while (expected < 0 || expected >= kMaterialCount || expected == current);
             const double posted = NowMs();
-            PostKey(app.fields[Material], key);
+            PostKey(app.fields[MaterialList], key);
             Answer();
             Handled(posted, steps);
             ++keySelections;
         }
         EXPECT_EQ(ListSelection(app), expected) << "selection " << count;
-        EXPECT_NE(Text(app, Permittivity), kKept) << "selection " << count << " wrote no permittivity";
+        EXPECT_NE(Text(app, PermittivityField), kKept) << "selection " << count << " wrote no permittivity";
     }
 
     // A click opens the list and gives it the focus; Escape closes it again without a change.
     void FocusList() {
         RECT closed{};
-        GetClientRect(app.fields[Material], &closed);
-        Click(app, app.fields[Material], closed.right / 2, closed.bottom / 2);
-        Key(app, app.fields[Material], VK_ESCAPE);
+        GetClientRect(app.fields[MaterialList], &closed);
+        Click(app, app.fields[MaterialList], closed.right / 2, closed.bottom / 2);
+        Key(app, app.fields[MaterialList], VK_ESCAPE);
     }
 
     void SelectMaterials(int count) {
@@ -233,24 +235,24 @@ protected:
     // The start inputs typed over whatever the fields hold; the results known from the start.
     void TypeStartInputs() {
         if (ListSelection(app) != kDefaultMaterial) SelectByMouse(app, kDefaultMaterial);
-        for (Field field : kStartInputOrder) {
+        for (FieldId field : kStartInputOrder) {
             const double started = NowMs();
             ReplaceText(app, field, kStartTexts[field]);
             steps.ms.push_back(NowMs() - started);
             Answer();
         }
-        for (Field field : kStartInputOrder) {
+        for (FieldId field : kStartInputOrder) {
             EXPECT_TEXT(Text(app, field), kStartTexts[field]);
             edits[field].text = kStartTexts[field];
             edits[field].caret = edits[field].text.size();
         }
-        ExpectResults(app, kStartTexts[Energy], kStartTexts[Reactance], kStartTexts[PlateCapacitance]);
+        ExpectResults(app, kStartTexts[EnergyField], kStartTexts[ReactanceField], kStartTexts[PlateCapacitanceField]);
     }
 
     // Every count taken in the same state: start texts, the focus in the voltage field.
     ProbeObjects Objects() {
-        ClickField(app, Voltage);
-        focused = Voltage;
+        ClickField(app, VoltageField);
+        focused = VoltageField;
         return CountObjects(app);
     }
 
@@ -259,7 +261,7 @@ protected:
         std::string pasted(kPastedLength, 'x');
         pasted.replace(0, 4, "2.5e");
         ASSERT_TRUE(SetClipboardText(pasted));
-        for (Field field : kFreeTextInputs) {
+        for (FieldId field : kFreeTextInputs) {
             SCOPED_TRACE(FieldName(field));
             Focus(field);
             Send(app.fields[field], EM_SETSEL, 0, -1);
@@ -272,7 +274,7 @@ protected:
         }
         std::string set(kSetLength, 'y');
         set.replace(0, 3, "7.5");
-        for (Field field : kFreeTextInputs) {
+        for (FieldId field : kFreeTextInputs) {
             SCOPED_TRACE(FieldName(field));
             const double started = NowMs();
             SetText(app.fields[field], set, kLongTextTimeoutMs);
@@ -282,9 +284,9 @@ protected:
         }
         // Keys in the fields whose rules read the long texts: the voltage and the frequency read the
         // capacitance, the sides read the thickness and the permittivity.
-        constexpr Field kBeside[] = {Voltage, Frequency, SideA, SideB};
+        constexpr FieldId kBeside[] = {VoltageField, FrequencyField, SideAField, SideBField};
         for (int i = 0; i < kKeystrokesBesideLongTexts; ++i) {
-            const Field field = kBeside[i / 2 % std::size(kBeside)];
+            const FieldId field = kBeside[i / 2 % std::size(kBeside)];
             if (i % 2 == 0) Focus(field);
             const double posted = NowMs();
             Post(app.fields[field], WM_CHAR, i % 2 == 0 ? '1' : VK_BACK, 1);
@@ -301,7 +303,7 @@ TEST_F(StressInput, WindowKeepsAnsweringAndEndsWithTheRightResultsObjectsAndMemo
     for (const ControlRow& row : kControls) {
         if (row.field != kNoField) edits[row.field].digitsOnly = (row.style & ES_NUMBER) != 0;
     }
-    Focus(Voltage);
+    Focus(VoltageField);
     // A little of everything first, so that what the program or the system makes once is there
     // before the counts are taken.
     TypeKeys(200);

@@ -58,10 +58,10 @@ TEST_P(Close, EndsTheProcessWithExitCodeZero) {
             Post(app.main, WM_SYSKEYUP, VK_F4, f4 | 0xC0000000);
             break;
         case AltF4ToField:
-            ClickField(app, Capacitance);
-            ASSERT_EQ(FocusOf(app), app.fields[Capacitance]);
-            Post(app.fields[Capacitance], WM_SYSKEYDOWN, VK_F4, f4);
-            Post(app.fields[Capacitance], WM_SYSKEYUP, VK_F4, f4 | 0xC0000000);
+            ClickField(app, CapacitanceField);
+            ASSERT_EQ(FocusOf(app), app.fields[CapacitanceField]);
+            Post(app.fields[CapacitanceField], WM_SYSKEYDOWN, VK_F4, f4);
+            Post(app.fields[CapacitanceField], WM_SYSKEYUP, VK_F4, f4 | 0xC0000000);
             break;
         case CloseBoxClick: {
             POINT box{};
@@ -160,7 +160,7 @@ TEST_P(ShowCommand, IsHonoured) {
     ASSERT_TRUE(Start(app, options, &error)) << error;
     EXPECT_EQ(IsWindowVisible(app.main) != FALSE, c.visible);
     EXPECT_EQ(IsIconic(app.main) != FALSE, c.iconic);
-    EXPECT_TEXT(Text(app, PlateCapacitance), kStartTexts[PlateCapacitance]);
+    EXPECT_TEXT(Text(app, PlateCapacitanceField), kStartTexts[PlateCapacitanceField]);
     Finish(app, c.name);
 }
 
@@ -172,8 +172,8 @@ using Focus = DorvelTest;
 
 TEST_F(Focus, ActivationFocusesTheMainWindowNotTheLastField) {
     EXPECT_EQ(FocusOf(app), app.main) << "at start";
-    ClickField(app, Capacitance);
-    ASSERT_EQ(FocusOf(app), app.fields[Capacitance]);
+    ClickField(app, CapacitanceField);
+    ASSERT_EQ(FocusOf(app), app.fields[CapacitanceField]);
     Send(app.main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     Send(app.main, WM_SYSCOMMAND, SC_RESTORE, 0);
     Sync(app);
@@ -186,10 +186,10 @@ TEST(SecondInstance, HasAWindowOfItsOwn) {
     ASSERT_TRUE(Start(first, {}, &error)) << error;
     ASSERT_TRUE(Start(second, {}, &error)) << error;
     EXPECT_NE(first.main, second.main);
-    ReplaceText(first, Voltage, "1");
-    EXPECT_TEXT(Text(first, Energy), "1.65e-006");
-    EXPECT_TEXT(Text(second, Voltage), kStartTexts[Voltage]);
-    EXPECT_TEXT(Text(second, Energy), kStartTexts[Energy]);
+    ReplaceText(first, VoltageField, "1");
+    EXPECT_TEXT(Text(first, EnergyField), "1.65e-006");
+    EXPECT_TEXT(Text(second, VoltageField), kStartTexts[VoltageField]);
+    EXPECT_TEXT(Text(second, EnergyField), kStartTexts[EnergyField]);
     Finish(second, "HasAWindowOfItsOwn/second");
     Finish(first, "HasAWindowOfItsOwn/first");
 }

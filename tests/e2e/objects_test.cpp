@@ -95,21 +95,27 @@ constexpr DWORD kPaintTimeoutMs = 5000;
 using StressRepaint = ProbedDorvelTest;
 
 TEST_F(StressRepaint, TenThousandPaintsLeaveTheObjectCountsAndThePicture) {
-    // RDW_UPDATENOW sends the WM_PAINT before RedrawWindow returns, from another process too.
+    // RDW_UPDATENOW sends the WM_PAINT before RedrawWindow returns, from another process too; but
+    // under Wine the program's own loop can take the paint first, and a busy machine then lets the
+    // next redraw join it (9,509 paints for 10,000 redraws seen). So the redraws go on until the
+    // window has handled 10,000 paints, with a bound that a window that stopped painting reaches.
     auto repaint = [this] {
         RedrawWindow(app.main, &kPictureRect, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     };
     for (int i = 0; i < 10; ++i) repaint();
+    WaitForPosted(app);
     const ProbeObjects before = CountObjects(app);
     const int paintsBefore = PaintCount(app);
     const DWORD started = GetTickCount();
-    for (int i = 0; i < kRepaints; ++i) repaint();
+    int redraws = 0;
+    for (; redraws < 2 * kRepaints && PaintCount(app) - paintsBefore < kRepaints; ++redraws) repaint();
     const DWORD took = GetTickCount() - started;
+    WaitForPosted(app);
     const ProbeObjects after = CountObjects(app);
-    std::printf("    %d paints in %lu ms\n", PaintCount(app) - paintsBefore, static_cast<unsigned long>(took));
+    std::printf("    %d paints for %d redraws in %lu ms\n", PaintCount(app) - paintsBefore, redraws,
+                static_cast<unsigned long>(took));
     PrintObjects("before the paints", before);
     PrintObjects("after the paints", after);
-    // Wine adds a few paints of its own.
     EXPECT_GE(PaintCount(app) - paintsBefore, kRepaints) << "paints the main window handled";
     EXPECT_PRED_FORMAT2(SameObjects, before, after);
     EXPECT_PICTURE(PictureOnScreen(app));

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace e2e {
+
+constexpr DWORD kSettleStepMs = 100;
 
 Capture CaptureWindow(HWND hwnd) {
     RECT r{};
@@ -46,6 +49,26 @@ Capture CaptureScreen(const RECT& r) {
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
     return capture;
+}
+
+Capture CaptureSettled(const Dorvel& app, const RECT& screen) {
+    // Under Wine a paint reaches the X server some time after the message that asked for it, when
+    // the program next waits or a moment later; on a busy machine a shot taken at once can miss
+    // it. So: the queue handled, the program idle, then shots a moment apart until two agree.
+    Sync(app);
+    WaitForInputIdle(app.process.hProcess, MessageTimeoutMs());
+    Capture last = CaptureScreen(screen);
+    const DWORD started = GetTickCount();
+    for (;;) {
+        Sleep(kSettleStepMs);
+        Capture next = CaptureScreen(screen);
+        if (next.pixels == last.pixels) return next;
+        if (GetTickCount() - started > MessageTimeoutMs()) {
+            ADD_FAILURE() << "the screen kept changing for " << MessageTimeoutMs() / 1000 << " s";
+            return next;
+        }
+        last = std::move(next);
+    }
 }
 
 // A 24-bit bottom-up bitmap file, the plainest form every viewer reads.

@@ -97,17 +97,17 @@ TEST_F(CodePage, Walk) {
     }
     walk += FieldTexts(app, "start");
 
-    Sync(app);
-    EXPECT_TRUE(SaveBitmap(CaptureWindow(app.main), ArtifactDirectory() + "\\window.bmp"));
+    RECT window{};
+    GetWindowRect(app.main, &window);
+    EXPECT_TRUE(SaveBitmap(CaptureSettled(app, window), ArtifactDirectory() + "\\window.bmp"));
 
     // The list opened by a click and shot with the window; then an entry taken with the mouse.
     HWND list = app.fields[MaterialList];
     HWND dropped = OpenListByClick(app);
     ASSERT_NE(dropped, nullptr) << "a click did not open the list";
-    RECT window{}, opened{};
-    GetWindowRect(app.main, &window);
+    RECT opened{};
     GetWindowRect(dropped, &opened);
-    EXPECT_TRUE(SaveBitmap(CaptureScreen(Union(window, opened)), ArtifactDirectory() + "\\list.bmp"));
+    EXPECT_TRUE(SaveBitmap(CaptureSettled(app, Union(window, opened)), ArtifactDirectory() + "\\list.bmp"));
     Key(app, list, VK_ESCAPE);
     ASSERT_EQ(DroppedList(app), nullptr) << "Escape did not close the list";
     SelectByMouse(app, 3);

@@ -139,7 +139,13 @@ for other in $OTHERS; do
         echo "codepage_walk: FAILED: under ${other%%:*} (code page ${other##*:}) these differ from ${REFERENCE%%:*}:" $different >&2
         ! cmp -s "$folder/walk.txt" "$reference/walk.txt" && diff "$reference/walk.txt" "$folder/walk.txt" | head -20 >&2
         for shot in window list; do
-            [ -f "$folder/$shot.png" ] && compare "$reference/$shot.png" "$folder/$shot.png" "$folder/$shot-difference.png" 2>/dev/null
+            [ -f "$folder/$shot.png" ] || continue
+            compare "$reference/$shot.png" "$folder/$shot.png" "$folder/$shot-difference.png" 2>/dev/null
+            # Where, for a reader who has only the log: the count and the box that holds them.
+            count=$(compare -metric AE "$reference/$shot.png" "$folder/$shot.png" null: 2>&1)
+            box=$(convert "$reference/$shot.png" "$folder/$shot.png" -compose difference -composite \
+                -threshold 0 -trim -format '%wx%h%X%Y' info: 2>/dev/null)
+            [ "$count" = 0 ] || echo "codepage_walk: $shot.bmp: $count pixels differ, inside $box of $(identify -format '%wx%h' "$folder/$shot.png")" >&2
         done
         continue
     fi

@@ -207,6 +207,8 @@ struct Capture {
 Capture CaptureScreen(const RECT& screen);
 Capture CaptureWindow(HWND hwnd);
 Capture CaptureClient(HWND hwnd, int x, int y, int width, int height);  // a rectangle of the client area
+// The screen once the program has painted everything it was asked to and the display shows it.
+Capture CaptureSettled(const Dorvel& app, const RECT& screen);
 bool SaveBitmap(const Capture& capture, const std::string& path);
 // A 24-bit bitmap file, as SaveBitmap writes it and as the program's picture is kept in the sources.
 bool ReadBitmap(const std::string& path, Capture* image, std::string* error);

@@ -28,7 +28,8 @@ cleanup() {
     [ -z "$profile" ] || rm -rf "$profile"
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'exit 130' INT TERM HUP
+trap 'exit 141' PIPE  # a closed output (`| head`) would end the shell without its EXIT trap
 
 # A free port, which the server names in its first line.
 /usr/bin/python3 scripts/serve_web.py "$page_dir" >"$log" 2>&1 &

@@ -2,6 +2,7 @@
 # set to the checkout (a sourced file cannot know its own path, and $0 is the caller's, or "sh"):
 #
 #   VARNITZ_ROOT=$root; . "$root/scripts/wine_session.sh"
+#   wine_session_traps                   # its processes end with the script, however it ends
 #   wine_session_prefix wow64            # or e2e, release, codepage; exports WINEPREFIX and Wine's settings
 #   wine_session_display                 # an Xvfb display of its own, unless one is given
 #   "$WINE64" "$(wine_session_winpath build/x.exe)" ...
@@ -21,7 +22,7 @@
 #          its server between code pages. Wine draws the frame there, as in wow64.
 # All three are copies of one prefix (base) booted once, under a lock, and marked ready only after
 # `wineserver -w`, so a boot that was interrupted is done again from scratch. wine_session_cleanup,
-# set as the EXIT trap, ends exactly what the session started: its Xvfb by pid; in the e2e and
+# set as the EXIT trap by wine_session_traps, ends exactly what the session started: its Xvfb by pid; in the e2e and
 # release prefixes, the prefix's server. The locks are descriptors 8 and 9 of the sourcing shell:
 # whatever the helper starts gets them closed (wine_session_run), or a wineserver that outlives the
 # script would hold the prefix.
@@ -212,6 +213,15 @@ wine_session_wait_window() {
 # ended. The wow64 prefix is shared, so its server is left to end by itself once its last program
 # is gone. Every step is best-effort, also under set -e: a server already gone makes
 # `wineserver -k` fail, and Xvfb must still be stopped.
+# wine_session_traps: what the session starts ends with the script however it ends: at its end, by
+# a signal, or when the reader of its output goes away (`| head`), which would otherwise kill the
+# shell by SIGPIPE without its EXIT trap and leave Xvfb and Wine behind.
+wine_session_traps() {
+    trap wine_session_cleanup EXIT
+    trap 'exit 130' INT TERM HUP
+    trap 'exit 141' PIPE
+}
+
 wine_session_cleanup() {
     if [ -n "$wine_session_child_pid" ]; then
         kill "$wine_session_child_pid" 2>/dev/null || true

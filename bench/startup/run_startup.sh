@@ -19,8 +19,7 @@ cmake --build "$build" -j "${JOBS:-2}" --target \
 
 VARNITZ_ROOT=$root
 . scripts/wine_session.sh
-trap wine_session_cleanup EXIT
-trap 'exit 130' INT TERM
+wine_session_traps
 
 wine_session_prefix wow64
 VARNITZ_OWN_DISPLAY=1 wine_session_display

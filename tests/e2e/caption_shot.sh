@@ -23,8 +23,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 # under Xvfb), so the screenshot shows them.
 VARNITZ_ROOT=$root
 . "$root/scripts/wine_session.sh"
-trap wine_session_cleanup EXIT
-trap 'exit 130' INT TERM
+wine_session_traps
 
 wine_session_prefix wow64
 VARNITZ_OWN_DISPLAY=1 wine_session_display

@@ -32,8 +32,7 @@ PICTURES="window.bmp list.bmp"
 
 VARNITZ_ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 . "$VARNITZ_ROOT/scripts/wine_session.sh"
-trap wine_session_cleanup EXIT
-trap 'exit 130' INT TERM HUP
+wine_session_traps
 wine_session_prefix codepage || exit 2
 VARNITZ_OWN_DISPLAY=1 wine_session_display || exit 2
 

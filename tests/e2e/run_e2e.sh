@@ -20,8 +20,7 @@ artifacts=${3:-$(dirname "$(dirname "$dorvel")")/e2e-artifacts}
 
 VARNITZ_ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 . "$VARNITZ_ROOT/scripts/wine_session.sh"
-trap wine_session_cleanup EXIT
-trap 'exit 130' INT TERM HUP
+wine_session_traps
 mkdir -p "$artifacts"
 rm -f "$artifacts/window.bmp" "$artifacts/window.png" "$artifacts/e2e.json"
 

@@ -43,8 +43,7 @@ cmake --build build/release-driver -j "${JOBS:-2}" --target varnitz_e2e_driver v
 driver=build/release-driver/tests/e2e/varnitz_e2e_driver.exe
 artifacts=build/release-session
 
-trap wine_session_cleanup EXIT
-trap 'exit 130' INT TERM
+wine_session_traps
 wine_session_prefix release
 VARNITZ_OWN_DISPLAY=1 wine_session_display
 mkdir -p "$artifacts"

@@ -22,10 +22,10 @@
 #          its server between code pages. Wine draws the frame there, as in wow64.
 # All three are copies of one prefix (base) booted once, under a lock, and marked ready only after
 # `wineserver -w`, so a boot that was interrupted is done again from scratch. wine_session_cleanup,
-# set as the EXIT trap by wine_session_traps, ends exactly what the session started: its Xvfb by pid; in the e2e and
-# release prefixes, the prefix's server. The locks are descriptors 8 and 9 of the sourcing shell:
-# whatever the helper starts gets them closed (wine_session_run), or a wineserver that outlives the
-# script would hold the prefix.
+# set as the EXIT trap by wine_session_traps, ends exactly what the session started: its Xvfb by
+# pid; in the e2e and release prefixes, the prefix's server. The locks are descriptors 8 and 9 of
+# the sourcing shell: whatever the helper starts gets them closed (wine_session_run), or a
+# wineserver that outlives the script would hold the prefix.
 
 WINESERVER=/usr/lib/wine/wineserver
 WINE_SESSION_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/varnitz"
@@ -209,10 +209,6 @@ wine_session_wait_window() {
     done
 }
 
-# The EXIT trap. In the e2e and release prefixes everything belongs to this run: the server is
-# ended. The wow64 prefix is shared, so its server is left to end by itself once its last program
-# is gone. Every step is best-effort, also under set -e: a server already gone makes
-# `wineserver -k` fail, and Xvfb must still be stopped.
 # wine_session_traps: what the session starts ends with the script however it ends: at its end, by
 # a signal, or when the reader of its output goes away (`| head`), which would otherwise kill the
 # shell by SIGPIPE without its EXIT trap and leave Xvfb and Wine behind.
@@ -222,6 +218,10 @@ wine_session_traps() {
     trap 'exit 141' PIPE
 }
 
+# The EXIT trap. In the e2e and release prefixes everything belongs to this run: the server is
+# ended. The wow64 prefix is shared, so its server is left to end by itself once its last program
+# is gone. Every step is best-effort, also under set -e: a server already gone makes
+# `wineserver -k` fail, and Xvfb must still be stopped.
 wine_session_cleanup() {
     if [ -n "$wine_session_child_pid" ]; then
         kill "$wine_session_child_pid" 2>/dev/null || true

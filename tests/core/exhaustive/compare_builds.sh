@@ -1,13 +1,15 @@
 #!/bin/sh
-# The short texts in the three builds people use, compared: the native run and the x87 one each
-# judge every text by the exact reference (no mismatch allowed), the WebAssembly run only
-# computes; their digests, per length and up to each, must be equal up to <max length>. The x87 run
-# goes on to <x87 max length>: the x87 at 64-bit precision instead of the program's 53 bits changes
-# no text of up to five characters, the first it changes have six ("491e-8").
-#   compare_builds.sh <max length> <x87 max length> <native run> <x87 run> <node> <short_texts_run.mjs> <module.wasm>
+# The short texts up to a length in the three builds people use, compared: the native run and the
+# x87 one each judge every text by the exact reference (no mismatch allowed), the WebAssembly run
+# only computes; all three digests, per length and up to each, must be equal.
+#
+# CI takes the texts of up to six characters. Five would leave two faults unseen that change no
+# text that short: the x87 left at 64-bit precision (the first text it changes is "491e-8") and a
+# seventh digit 5 rounded down (seen first in subnormal results, "2e-321").
+#   compare_builds.sh <max length> <native run> <x87 run> <node> <short_texts_run.mjs> <module.wasm>
 set -u
-if [ $# -ne 7 ]; then
-    echo "usage: $0 <max length> <x87 max length> <native run> <x87 run> <node> <short_texts_run.mjs> <module.wasm>" >&2
+if [ $# -ne 6 ]; then
+    echo "usage: $0 <max length> <native run> <x87 run> <node> <short_texts_run.mjs> <module.wasm>" >&2
     exit 2
 fi
 max=$1
@@ -15,8 +17,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 status=0
 
-# run <name> <command...>: its output shown; its digest lines of lengths up to $max kept.
-run() {
+run() {  # run <name> <command...>: its output shown, its digest lines kept
     name=$1
     shift
     echo "=== $name"
@@ -25,13 +26,12 @@ run() {
         status=1
     fi
     cat "$out/$name.txt"
-    sed -n 's/^digest .*length \([0-9]*\): .*/\1 &/p' "$out/$name.txt" |
-        awk -v max="$max" '$1 <= max { $1 = ""; print }' >"$out/$name.digests"
+    grep '^digest ' "$out/$name.txt" >"$out/$name.digests"
 }
 
-run native "$3" --max-length "$max"
-run x87 "$4" --max-length "$2"
-run wasm "$5" "$6" --module "$7" --max-length "$max"
+run native "$2" --max-length "$max"
+run x87 "$3" --max-length "$max"
+run wasm "$4" "$5" --module "$6" --max-length "$max"
 
 lines=$(( 2 * (max + 1) ))
 if [ "$(wc -l <"$out/native.digests")" -ne "$lines" ]; then

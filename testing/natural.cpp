@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
 
 namespace varnitz {
 namespace reference {
@@ -126,8 +128,13 @@ Natural Natural::Multiply(const Natural& a, const Natural& b) {
 }
 
 namespace {
-const Natural& CachedPower(std::vector<Natural>& cache, std::uint32_t base, long long k) {
+// Shared by the threads of a run: grown under the lock, and a deque, so that a power handed out
+// stays where it is while another thread adds more.
+std::mutex gPowerCacheLock;
+
+const Natural& CachedPower(std::deque<Natural>& cache, std::uint32_t base, long long k) {
     if (k < 0 || k > 4000) std::abort();
+    const std::lock_guard<std::mutex> lock(gPowerCacheLock);
     if (cache.empty()) cache.push_back(Natural(1));
     while (static_cast<long long>(cache.size()) <= k) {
         Natural next = cache.back();
@@ -139,12 +146,12 @@ const Natural& CachedPower(std::vector<Natural>& cache, std::uint32_t base, long
 }  // namespace
 
 const Natural& Natural::PowerOfTwo(long long k) {
-    static std::vector<Natural> cache;
+    static std::deque<Natural> cache;
     return CachedPower(cache, 2, k);
 }
 
 const Natural& Natural::PowerOfFive(long long k) {
-    static std::vector<Natural> cache;
+    static std::deque<Natural> cache;
     return CachedPower(cache, 5, k);
 }
 

@@ -29,7 +29,7 @@ public:
     static int Compare(const Natural& a, const Natural& b);  // -1, 0 or 1
     static Natural Multiply(const Natural& a, const Natural& b);  // schoolbook
 
-    // 2^k and 5^k, kept once computed (0 <= k <= 4000).
+    // 2^k and 5^k, kept once computed (0 <= k <= 4000); any thread may ask.
     static const Natural& PowerOfTwo(long long k);
     static const Natural& PowerOfFive(long long k);
 

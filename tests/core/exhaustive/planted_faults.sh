@@ -21,7 +21,7 @@ failures=0
 caught() {
     if grep -q "tests failed out of" "$2" && ! grep -q "100% tests passed" "$2"; then
         echo "$1: caught"
-        grep -E "mismatches: [1-9]|^[0-9]+:   \"|digests differ|FAILED" "$2" | head -n 12
+        grep -E "mismatches: [1-9]|^  \"|digests differ|FAILED" "$2" | head -n 12
     else
         echo "$1: NOT caught"
         failures=$((failures + 1))

@@ -104,6 +104,21 @@ struct Judged {
     char written[kSixDigitsBufferSize];
 };
 
+// Whether a finite magnitude may lie exactly halfway between two 17-digit forms, for which its
+// exact expansion needs 18 significant digits ending in 5: it is m * 2^-k with m odd, whose
+// expansion is the digits of m * 5^k, and with m < 2^53 those reach 18 digits only for k <= 26
+// (5^27 > 10^18). Most doubles are not such and need no exact expansion to tell.
+bool MayLieBetweenForms(std::uint64_t magnitude) {
+    if (magnitude == 0 || magnitude >= kInfinityBits) return false;
+    const int field = static_cast<int>(magnitude >> 52);
+    std::uint64_t m = (magnitude & (kSmallestNormalBits - 1)) | (field != 0 ? kSmallestNormalBits : 0);
+    int k = 1074 - (field != 0 ? field - 1 : 0);  // magnitude = m * 2^-k
+    const int zeros = __builtin_ctzll(m);
+    m >>= zeros;
+    k -= zeros;
+    return k >= 1 && k <= 26;
+}
+
 std::size_t Slot(std::uint64_t key) { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)); }
 
 // What one chunk gave: its digest, its first mismatches, the first text of each rule in it.
@@ -178,6 +193,9 @@ private:
         if (magnitude != 0 && magnitude < kSmallestNormalBits) Found(kSubnormal, text, length);
         if (magnitude == 0 && !want.value.digits.empty()) Found(kUnderflowToZero, text, length);
         if (bits == kSignBit) Found(kNegativeZero, text, length);
+        if (MayLieBetweenForms(magnitude) && reference::SeventeenDigitForms(r.parsed.value).size() == 2) {
+            Found(kFormHalfway, text, length);
+        }
         doubles_.push_back(bits);
         if (doubles_.size() >= compactAt_) {
             Compact();

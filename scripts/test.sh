@@ -171,7 +171,7 @@ if [ "${1:-}" = --run ]; then
         [ "$(stage_field "$s" needs)" = wine ] || continue
         # shellcheck disable=SC2086
         VARNITZ_ROOT=$ROOT $NAMESPACE --kill-child sh -c '. "$VARNITZ_ROOT/scripts/wine_session.sh" &&
-            wine_session_boot_ahead wow64 e2e release codepage; echo $? >"$0"' "$STATUS/boot" >"$RUN/boot.log" 2>&1 &
+            wine_session_boot_ahead; echo $? >"$0"' "$STATUS/boot" >"$RUN/boot.log" 2>&1 &
         boot_pid=$!
         break
     done

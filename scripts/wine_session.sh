@@ -255,7 +255,7 @@ wine_session_run() {
         wine_session_why="exit code $wine_session_status"
         [ "$wine_session_status" != 124 ] || wine_session_why="not finished within its limit of $wine_session_seconds s"
         echo "$wine_session_what: FAILED ($wine_session_why) after $wine_session_elapsed s;" \
-            "the end of its and Wine's error output (${wine_session_keep:+all $(wc -l <"$wine_session_log") lines in $wine_session_log}):" >&2
+            "the end of its and Wine's error output${wine_session_keep:+ (all $(wc -l <"$wine_session_log") lines in $wine_session_log)}:" >&2
         tail -n 40 "$wine_session_log" | sed 's/^/    /' >&2
     fi
     [ -n "$wine_session_keep" ] || rm -f "$wine_session_log"

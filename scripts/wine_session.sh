@@ -225,6 +225,13 @@ wine_session_loader() {
     esac
 }
 
+# wine_session_limited <program> [arguments...]: the program within $wine_session_seconds, with
+# Wine's error lines.
+wine_session_limited() {
+    WINEDEBUG=${WINE_SESSION_DEBUG:-err+all,fixme-all} timeout -k 10 "$wine_session_seconds" \
+        "$(wine_session_loader "$1")" "$@"
+}
+
 # wine_session_run [--quiet] <what> <seconds> <log> <program> [arguments...]: one Windows program
 # within that limit, with Wine's error lines (WINEDEBUG, unless WINE_SESSION_DEBUG gives other
 # channels). Its error output goes to the log ("": a file of its own, removed after), with
@@ -242,11 +249,9 @@ wine_session_run() {
     [ -n "$wine_session_log" ] || { wine_session_log=$(mktemp); wine_session_keep=; }
     wine_session_status=0
     if [ -n "$wine_session_quiet" ]; then
-        WINEDEBUG=${WINE_SESSION_DEBUG:-err+all,fixme-all} timeout -k 10 "$wine_session_seconds" \
-            "$(wine_session_loader "$1")" "$@" >"$wine_session_log" 2>&1 || wine_session_status=$?
+        wine_session_limited "$@" >"$wine_session_log" 2>&1 || wine_session_status=$?
     else
-        WINEDEBUG=${WINE_SESSION_DEBUG:-err+all,fixme-all} timeout -k 10 "$wine_session_seconds" \
-            "$(wine_session_loader "$1")" "$@" 2>"$wine_session_log" || wine_session_status=$?
+        wine_session_limited "$@" 2>"$wine_session_log" || wine_session_status=$?
     fi
     wine_session_elapsed=$(( $(date +%s) - ${started:-$(date +%s)} ))
     if [ "$wine_session_status" = 0 ]; then

@@ -86,9 +86,12 @@ wine_session_lock() {
 }
 
 wine_session_unlock() {
-    [ -z "$wine_session_holder" ] || { kill "$wine_session_holder" 2>/dev/null; wait "$wine_session_holder" 2>/dev/null; }
+    if [ -n "$wine_session_holder" ]; then
+        # Best-effort, also under set -e: wait gives the holder's end by the signal.
+        kill "$wine_session_holder" 2>/dev/null || true
+        wait "$wine_session_holder" 2>/dev/null || true
+    fi
     wine_session_holder=
-    return 0
 }
 
 # wine_session_stop_server: ends the prefix's server and every program in it, and waits until the

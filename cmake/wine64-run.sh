@@ -1,9 +1,9 @@
 #!/bin/sh
 # Runs a Windows test program under wine64 in the shared WoW64 prefix, with code page 1251.
-# The prefix's lock (descriptor 9, shared) is this script's: it holds it while the program runs,
-# and neither wine64 nor the wineserver it may start inherits it, or a lingering server would keep
-# the prefix locked after the test. wine64 dies with this script (a test's timeout kills it).
+# The prefix's lock (shared) is held while this script runs, and neither wine64 nor the wineserver
+# it may start holds it (scripts/wine_session.sh). wine64 dies with this script (a test's timeout
+# kills it).
 VARNITZ_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$VARNITZ_ROOT/scripts/wine_session.sh"
 wine_session_prefix wow64 || exit 1
-setpriv --pdeathsig KILL "$WINE64" "$@" 8>&- 9>&-
+setpriv --pdeathsig KILL "$WINE64" "$@"

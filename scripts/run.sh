@@ -73,10 +73,7 @@ fi
 # 32-bit half the shipped exe.
 . scripts/wine_session.sh
 wine_session_prefix wow64
-# The 64-bit loader starts either build: the shipped one through the 32-bit loader.
-wine=$WINE64
-[ "$shipped" = 0 ] || wine=$WINE32
-nohup "$wine" "$exe" >/dev/null 2>&1 8>&- 9>&- &
+nohup "$(wine_session_loader "$exe")" "$exe" >/dev/null 2>&1 &
 wine_session_child_pid=$!
 if ! wine_session_wait_window Varnitz "$window_timeout"; then
     wine_session_cleanup

@@ -13,7 +13,7 @@ PACKAGES="
 cmake ninja-build make ccache g++ g++-multilib
 googletest libgtest-dev libgmock-dev libbenchmark-dev
 g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64
-wine64 wine32:i386 qemu-user-static fonts-wine
+wine64 wine32:i386 fonts-wine
 xvfb imagemagick x11-utils locales
 python3 python3-pefile zip unzip file procps
 chromium nodejs firefox-esr webkit2gtk-driver
@@ -84,6 +84,7 @@ done
 # binfmt_misc is the whole machine's: in a system of scripts/test_on_debian.sh
 # (VARNITZ_BINFMT_OF_HOST=1) the host has set it up, where the host needs it, and it is left alone.
 . "$(dirname "$0")/x86_32.sh"
+x86_32_qemu_install
 if [ -n "${VARNITZ_BINFMT_OF_HOST:-}" ]; then
     why="binfmt_misc is the host's, as scripts/test_on_debian.sh left it"
 else

@@ -1,23 +1,8 @@
 #!/bin/sh
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test; what a run guarantees (the
+# order, the limits, the namespaces, one run per checkout, the records) is in README.
 #   scripts/test.sh                    all stages
 #   scripts/test.sh native win64 ...   only these stages
-#
-# The stages are the table below. Two workers take them in the table's order, each the next one
-# not yet taken as soon as it is free, so that both cores work to the end; a stage of priority
-# "low" runs at the lowest, so that the end-to-end runs beside it still get the processor when they
-# time the program's answers. VARNITZ_TEST_SERIAL=1 runs them one after another, in that order.
-#
-# What a run starts ends with it. The run lives in a PID namespace of its own (unshare), and each
-# stage in one of its own inside it: when the run ends, by itself, by a failure, by SIGINT, SIGTERM
-# or SIGHUP, or because the shell that started it died, the kernel ends every process in it, the
-# children of timeout and setsid, Wine programs and servers and Xvfb displays included; a stage past
-# its time limit is ended the same way, alone. One run per checkout: a second one refuses at once
-# and names the run that holds the checkout. Each run keeps its own record in
-# build/test-logs/<run>/ (build/test-logs/last is the newest): a log and a status file a stage,
-# which alone decide the verdict, and at the end each stage's wall and CPU time and the cores busy.
-set -eu
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
 
 # name     priority limit  needs  title
 STAGE_TABLE='
@@ -32,6 +17,8 @@ runner     normal   600    -      the runner itself, on stand-in stages
 '
 # The longest first, by the times README gives. limit: seconds, after which the stage is ended and
 # fails. needs: wine, the Wine prefixes, which boot beside the first stages on a fresh machine.
+set -eu
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
 
 # stage_commands <name>: what a stage does.
 stage_commands() {
@@ -92,11 +79,13 @@ cpu_of_times() {
     }' "$1"
 }
 
-# --stage <run dir> <name>: one stage, as PID 1 of its own namespace. Its status file holds
-# "started <time>" first, then "<status> <wall s> <cpu s>". A record left at "started" is a stage
-# that never ended by itself.
+# --stage <run dir> <name>: one stage, as PID 1 of its own namespace, its output to stdout (the
+# stage's log). Its status file holds "started <time>" first, then "<status> <wall s> <cpu s>". A
+# record left at "started" is a stage that never ended by itself; its worker then says why.
 if [ "${1:-}" = --stage ]; then
-    status_file="$2/status/$3"
+    RUN=$2
+    status_file="$RUN/status/$3"
+    exec 2>&1
     trap 'exit 143' TERM INT HUP  # PID 1 of a namespace ignores signals it has no handler for
     start=$(date +%s)
     echo "started $start" >"$status_file"
@@ -104,8 +93,8 @@ if [ "${1:-}" = --stage ]; then
     status=0
     stage_commands "$3" || status=$?
     took=$(( $(date +%s) - start ))
-    times >"$2/$3.times"
-    cpu=$(cpu_of_times "$2/$3.times")
+    times >"$RUN/$3.times"
+    cpu=$(cpu_of_times "$RUN/$3.times")
     if [ "$status" = 0 ]; then
         echo "stage $3 passed in $took s (CPU $cpu s)"
     else
@@ -143,8 +132,10 @@ if [ "${1:-}" = --run ]; then
 
     # run_worker: takes the stages in order, each the next that no worker has taken yet (mkdir is
     # the claim), and runs it as PID 1 of a namespace of its own within its time limit (timeout
-    # kills its unshare, and with it the stage's every process). After a failure no worker takes
-    # another stage.
+    # kills its unshare, and with it the stage's every process). A stage that gave no verdict of its
+    # own gets one here: "limit" when timeout ended it (timeout says so on its own stderr, kept apart
+    # from the stage's, which goes to the log), "killed <status>" when something else did, as the
+    # kernel's OOM killer or a user would. After a failure no worker takes another stage.
     mkdir -p "$RUN/taken"
     run_worker() {
         for s in $STAGES; do
@@ -155,14 +146,17 @@ if [ "${1:-}" = --run ]; then
             [ "$(stage_field "$s" priority)" != low ] || stage_nice="nice -n 19"
             stage_status=0
             # shellcheck disable=SC2086
-            timeout -s KILL "$limit" $NAMESPACE --kill-child $stage_nice "$ROOT/scripts/test.sh" --stage "$RUN" "$s" \
-                >"$RUN/$s.log" 2>&1 || stage_status=$?
+            LC_ALL=C timeout --verbose -s KILL "$limit" $NAMESPACE --kill-child $stage_nice \
+                "$ROOT/scripts/test.sh" --stage "$RUN" "$s" >"$RUN/$s.log" 2>"$RUN/$s.timeout" || stage_status=$?
             case $(cat "$STATUS/$s" 2>/dev/null) in
-                started*)
-                    if [ "$stage_status" = 124 ] || [ "$stage_status" = 137 ]; then
+                started*|"")
+                    cat "$RUN/$s.timeout" >>"$RUN/$s.log"
+                    if grep -q "sending signal" "$RUN/$s.timeout"; then
                         echo "stage $s: ended at its limit of $limit s" >>"$RUN/$s.log"
+                        echo limit >"$STATUS/$s"
                     else
-                        echo "stage $s: killed (status $stage_status) before its verdict" >>"$RUN/$s.log"
+                        echo "stage $s: killed from outside (status $stage_status) before its verdict" >>"$RUN/$s.log"
+                        echo "killed $stage_status" >"$STATUS/$s"
                     fi ;;
             esac
             echo "$s: $(tail -n 1 "$RUN/$s.log")"
@@ -177,7 +171,7 @@ if [ "${1:-}" = --run ]; then
         [ "$(stage_field "$s" needs)" = wine ] || continue
         # shellcheck disable=SC2086
         VARNITZ_ROOT=$ROOT $NAMESPACE --kill-child sh -c '. "$VARNITZ_ROOT/scripts/wine_session.sh" &&
-            wine_session_boot_ahead wow64 e2e release codepage; echo $? >"$0"' "$STATUS/boot" >"$RUN/boot.log" 2>&1 &
+            wine_session_boot_ahead; echo $? >"$0"' "$STATUS/boot" >"$RUN/boot.log" 2>&1 &
         boot_pid=$!
         break
     done
@@ -209,7 +203,9 @@ if [ "${1:-}" = --run ]; then
         case $record in
             "0 "*) ;;
             "") not_run="$not_run $s" ;;
-            started*) failed="$failed $s (it never ended by itself: killed, or past its limit of $(stage_field "$s" limit) s)" ;;
+            limit) failed="$failed $s (ended at its limit of $(stage_field "$s" limit) s)" ;;
+            killed*) failed="$failed $s (killed from outside, status ${record#killed }, before its verdict)" ;;
+            started*) failed="$failed $s (it never ended by itself)" ;;
             *) failed="$failed $s (status ${record%% *})" ;;
         esac
     done
@@ -233,7 +229,7 @@ if [ "${1:-}" = --run ]; then
     for s in $STAGES; do
         record=$(cat "$STATUS/$s" 2>/dev/null) || record=
         set -- $record
-        case ${1:-} in started|"") printf '%-10s %8s %8s\n' "$s" - - ;; *) printf '%-10s %8s %8s\n' "$s" "${2:-?}" "${3:-?}" ;; esac
+        case ${1:-} in started|limit|killed|"") printf '%-10s %8s %8s\n' "$s" - - ;; *) printf '%-10s %8s %8s\n' "$s" "${2:-?}" "${3:-?}" ;; esac
     done
     times >"$RUN/times.raw"
     cpu=$(cpu_of_times "$RUN/times.raw")

@@ -257,10 +257,7 @@ if x86_32_kernel_runs; then
         echo "the kernel runs 32-bit programs itself: binfmt_misc, the whole machine's, is left as it is"
     fi
 else
-    if [ ! -x /usr/bin/qemu-i386-static ]; then
-        apt-get update -q
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends qemu-user-static
-    fi
+    x86_32_qemu_install
     echo "this machine needs QEMU for its own 32-bit programs, as the system does: $(x86_32_binfmt)"
 fi
 

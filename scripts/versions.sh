@@ -11,7 +11,7 @@ for c in /usr/bin/clang-[0-9]*; do
     [ -x "$c" ] && echo "clang:      $(first "$c" --version)"
 done
 echo "wine:       $(first /usr/lib/wine/wine64 --version)"
-echo "qemu:       $(first qemu-i386-static --version)"
+echo "qemu:       $(first "$(command -v qemu-i386 || command -v qemu-i386-static)" --version)"
 echo "python3:    $(first /usr/bin/python3 --version)"
 echo "node:       $(first node --version), npm $(first npm --version)"
 echo "chromium:   $(first chromium --version)"

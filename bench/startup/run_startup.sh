@@ -30,7 +30,7 @@ windows_path() { wine_session_winpath "$root/$1"; }
     "dorvel=$(windows_path "$build/bin/Dorvel.exe")" \
     "floor_controls=$(windows_path "$build/bench/startup/startup_floor_controls.exe")" \
     "floor_empty=$(windows_path "$build/bench/startup/startup_floor_empty.exe")" \
-    "dorvel_marked=$(windows_path "$build/bench/startup/startup_dorvel_marked.exe")" 8>&- 9>&- &
+    "dorvel_marked=$(windows_path "$build/bench/startup/startup_dorvel_marked.exe")" &
 wine_session_child_pid=$!
 status=0
 wait "$wine_session_child_pid" || status=$?

@@ -3,16 +3,22 @@
 # under 1251: the window's pixels, closed and with the list opened (Wine draws the frame), and the
 # field texts after one walk of typed and pasted texts and list choices (codepage_test.cpp).
 #
-#   codepage_walk.sh <driver.exe> <Dorvel.exe> <artefact directory> [<planted Dorvel.exe>]
+#   codepage_walk.sh [--prefix <Wine prefix>] <driver.exe> <Dorvel.exe> <artefact directory> [<planted Dorvel.exe>]
 #
 # The planted program hands its bytes to the ANSI functions on every code page; the comparison
 # must catch it under 1252 before the real runs count. A 32-bit exe runs in the 32-bit loader
-# (through QEMU where the kernel runs no 32-bit programs). The code page prefix is this script's
-# alone: its server is ended before each run, so that each starts in its own locale.
+# (through QEMU where the kernel runs no 32-bit programs). The prefix (codepage unless --prefix names
+# one of scripts/wine_session.sh's) is this script's alone: its server is ended before each run, so
+# that each starts in its own locale.
 set -u
 
+prefix=codepage
+if [ "${1:-}" = --prefix ] && [ $# -ge 2 ]; then
+    prefix=$2
+    shift 2
+fi
 if [ $# -lt 3 ] || [ $# -gt 4 ]; then
-    echo "usage: $0 <driver.exe> <Dorvel.exe> <artefact directory> [<planted Dorvel.exe>]" >&2
+    echo "usage: $0 [--prefix <Wine prefix>] <driver.exe> <Dorvel.exe> <artefact directory> [<planted Dorvel.exe>]" >&2
     exit 2
 fi
 driver=$1
@@ -33,7 +39,7 @@ PICTURES="window.bmp list.bmp"
 VARNITZ_ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 . "$VARNITZ_ROOT/scripts/wine_session.sh"
 wine_session_traps
-wine_session_prefix codepage || exit 2
+wine_session_prefix "$prefix" || exit 2
 VARNITZ_OWN_DISPLAY=1 wine_session_display || exit 2
 
 if file -b "$dorvel" | grep -q 'PE32+'; then
@@ -45,28 +51,24 @@ else
 fi
 
 # walk <exe> <locale:code page> <folder>: the driver's walk under that locale, its record in the
-# folder. Fails when the driver fails or ran no test, or Wine gave another code page.
+# folder. Fails when the driver fails or ran no test, or Wine gave another code page. Each walk has
+# a server of its own, started in its locale.
 walk() {
     walk_locale=${2%%:*}
     walk_codepage=${2##*:}
     rm -rf "$3"
     mkdir -p "$3"
-    "$WINESERVER" -k 8>&- 9>&- 2>/dev/null
-    timeout 60 "$WINESERVER" -w 8>&- 9>&- 2>/dev/null
-    LC_ALL=$walk_locale WINEDEBUG=err+all,fixme-all timeout -k 10 "$seconds" "$WINE64" "$driver" \
+    wine_session_stop_server
+    walk_status=0
+    LC_ALL=$walk_locale wine_session_run --quiet "codepage_walk: $walk_locale" "$seconds" "$3/driver.log" "$driver" \
         "--dorvel=$(wine_session_winpath "$1")" \
         "--artifacts=$(wine_session_winpath "$3")" \
         "--message-timeout-ms=$message_timeout" --gtest_filter='CodePage.*' \
-        "--gtest_output=json:$(wine_session_winpath "$3/walk.json")" 8>&- 9>&- >"$3/driver.log" 2>&1
-    walk_status=$?
+        "--gtest_output=json:$(wine_session_winpath "$3/walk.json")" || walk_status=$?
     for shot in window list; do
         [ ! -f "$3/$shot.bmp" ] || convert "$3/$shot.bmp" "$3/$shot.png" 2>/dev/null
     done
-    if [ "$walk_status" -ne 0 ]; then
-        echo "codepage_walk: $walk_locale: the driver failed (exit code $walk_status); its output:" >&2
-        sed 's/^/    /' "$3/driver.log" >&2
-        return 1
-    fi
+    [ "$walk_status" = 0 ] || return 1
     /usr/bin/python3 "$VARNITZ_ROOT/tests/release/gtest_ran.py" "$3/walk.json" "codepage walk $walk_locale" || return 1
     walk_seen=$(cat "$3/codepage.txt" 2>/dev/null)
     if [ "$walk_seen" != "$walk_codepage" ]; then
@@ -103,7 +105,7 @@ echo "codepage_walk: $(basename "$dorvel") under ${REFERENCE%%:*}, code page ${R
 
 if [ -n "$planted" ]; then
     # The driver may fail on it as well; only the comparison counts here.
-    walk "$planted" en_US.UTF-8:1252 "$artifacts/planted" 2>/dev/null
+    walk "$planted" en_US.UTF-8:1252 "$artifacts/planted" >/dev/null 2>&1
     caught=$(differences "$artifacts/planted" "$reference" | tr '\n' ' ')
     case $caught in
         *window.bmp*walk.txt*) echo "codepage_walk: the planted fault (bytes unconverted under 1252) is caught: $caught" ;;

@@ -29,29 +29,20 @@ VARNITZ_OWN_DISPLAY=1 wine_session_display || exit 2
 echo "e2e: display $DISPLAY, prefix $WINEPREFIX"
 
 # A run killed inside the thick-frame test leaves its caption height in the cached prefix.
-"$WINE64" reg delete 'HKCU\Control Panel\Desktop\WindowMetrics' /v CaptionHeight /f >/dev/null 2>&1 8>&- 9>&-
+"$WINE64" reg delete 'HKCU\Control Panel\Desktop\WindowMetrics' /v CaptionHeight /f >/dev/null 2>&1
 
-# Wine's own error lines (and the driver's stderr) go to a file, printed when the run fails: a
-# driver that could not start, or died, still says why.
-driver_timeout=${VARNITZ_E2E_DRIVER_TIMEOUT:-280}
-wine_errors="$artifacts/wine-errors.log"
-WINEDEBUG=${VARNITZ_E2E_WINEDEBUG:-err+all,fixme-all} timeout -k 10 "$driver_timeout" "$WINE64" "$driver" \
+# Wine's own error lines (and the driver's stderr) are kept in the artefacts: a driver that could
+# not start, or died, still says why.
+started=$(date +%s)
+status=0
+WINE_SESSION_DEBUG=${VARNITZ_E2E_WINEDEBUG:-} wine_session_run e2e "${VARNITZ_E2E_DRIVER_TIMEOUT:-280}" \
+    "$artifacts/wine-errors.log" "$driver" \
     "--dorvel=$(wine_session_winpath "$dorvel")" \
     "--artifacts=$(wine_session_winpath "$artifacts")" \
     "--gtest_output=json:$(wine_session_winpath "$artifacts/e2e.json")" \
-    "$@" 8>&- 9>&- 2>"$wine_errors"
-status=$?
+    "$@" || status=$?
 if [ $status -eq 0 ]; then
     /usr/bin/python3 "$(dirname "$0")/../release/gtest_ran.py" "$artifacts/e2e.json" "e2e" || status=1
-fi
-if [ $status -ne 0 ]; then
-    if [ $status -eq 124 ]; then
-        echo "e2e: the driver did not finish within $driver_timeout s" >&2
-    else
-        echo "e2e: the driver ended with exit status $status" >&2
-    fi
-    echo "e2e: Wine's error output (the last 40 of $(wc -l <"$wine_errors") lines, all in $wine_errors):" >&2
-    tail -n 40 "$wine_errors" | sed 's/^/    /' >&2
 fi
 
 # The driver writes the screenshot as a bitmap; keep a PNG beside it for viewing.

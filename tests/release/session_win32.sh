@@ -10,9 +10,9 @@
 # 32-bit Wine runs on the processor where the kernel runs 32-bit programs, and through QEMU user
 # emulation where it cannot (scripts/setup.sh, scripts/x86_32.sh), where each start takes a minute
 # or more; the output says which. The driver is the end-to-end suite's, a 64-bit program under
-# wine64; it drives the 32-bit exe in the same WoW64 prefix (the release checks' own), through the
-# same wineserver. Each run counts only when its googletest report shows tests run (gtest_ran.py):
-# a filter that selects nothing passes too.
+# wine64; it drives the 32-bit exe in the same WoW64 prefix, through the same wineserver. The
+# prefixes are the release stage's own (scripts/wine_session.sh). Each run counts only when its
+# googletest report shows tests run (gtest_ran.py): a filter that selects nothing passes too.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 exe=$(realpath "${1:-$root/build/win32/bin/Dorvel.exe}")
@@ -51,7 +51,7 @@ rm -f "$artifacts/unit_tests.json" "$artifacts/session.json"
 
 if [ -n "$unit_tests" ]; then
     echo "running $unit_tests under 32-bit Wine"
-    wine_session_run "session_win32: the 32-bit unit tests" 1800 "$(wine_session_winpath "$unit_tests")" \
+    wine_session_run "session_win32: the 32-bit unit tests" 1800 "" "$unit_tests" \
         "--gtest_output=json:$(wine_session_winpath "$artifacts/unit_tests.json")"
     /usr/bin/python3 tests/release/gtest_ran.py "$artifacts/unit_tests.json" "the 32-bit unit tests"
 fi
@@ -62,12 +62,12 @@ if [ "$(x86_32_how)" = processor ]; then
     export VARNITZ_SESSION_ACTIONS="${VARNITZ_SESSION_ACTIONS:-10000}"
 fi
 actions=${VARNITZ_SESSION_ACTIONS:+at least $VARNITZ_SESSION_ACTIONS actions}
-echo "session_win32: $exe under 32-bit Wine on display $DISPLAY, ${actions:-the session's own least number of actions}"
-wine_session_run session_win32 900 "$driver" "--dorvel=$(wine_session_winpath "$exe")" \
+echo "session_win32: $exe under 32-bit Wine on display $DISPLAY, ${actions:-the least number of actions the session sets}"
+wine_session_run session_win32 900 "" "$driver" "--dorvel=$(wine_session_winpath "$exe")" \
     "--artifacts=$(wine_session_winpath "$artifacts")" --message-timeout-ms=120000 --gtest_filter='Session*' \
     "--gtest_output=json:$(wine_session_winpath "$artifacts/session.json")"
 /usr/bin/python3 tests/release/gtest_ran.py "$artifacts/session.json" "the long session"
 
 echo "session_win32: the window under the code pages 1252, 1257 and UTF-8, as under 1251"
 wine_session_cleanup
-tests/e2e/codepage_walk.sh "$driver" "$exe" build/release-codepages 8>&- 9>&-
+tests/e2e/codepage_walk.sh --prefix release-codepage "$driver" "$exe" build/release-codepages

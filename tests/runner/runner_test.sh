@@ -25,30 +25,43 @@ fail() {
     failures=$((failures + 1))
 }
 
+# How long a wait for one of the runner's records may take before it counts as never: a bound for
+# a hang, far above what a loaded machine needs.
+BOUND=120
+
 # The marked processes still running, if any.
 leftovers() {
     pgrep -a -f "sleep [0-9]*\.$VARNITZ_STAND_IN_MARK" || true
+}
+
+# gone: waits until no marked process runs (the kernel ends a namespace's processes as its PID 1
+# exits, not at once); the ones left after the bound, if any.
+gone() {
+    for _ in $(seq $((BOUND * 10))); do
+        [ -n "$(leftovers)" ] || return 0
+        sleep 0.1
+    done
+    leftovers
 }
 
 # expect <status> <text> <output file> <status seen>: the verdict and what it must say.
 expect() {
     [ "$4" = "$1" ] || fail "exit status $4, not $1"
     grep -q -- "$2" "$3" || { fail "no \"$2\" in its output:"; sed 's/^/    /' "$3"; }
-    sleep 1  # the kernel ends a namespace's processes as its PID 1 exits; give it a moment
-    left=$(leftovers)
+    left=$(gone)
     [ -z "$left" ] || fail "left running: $left"
 }
 
-# started <stage>: waits until the scratch run started last has started that stage. Its record is
-# looked for only after `fresh` took the old one away.
+# A run's records are looked for only after `fresh` took the old run's away.
 fresh() {
     rm -f "$scratch/build/test-logs/last"
 }
-# reached <stage> <record> <what>: waits until that stage's status file begins with the record.
+# reached <stage> <record> <what>: waits until that stage's status file, which the stage writes as
+# it starts and ends, begins with the record. started <stage>: until the stage runs.
 reached() {
-    for _ in $(seq 100); do
+    for _ in $(seq $((BOUND * 10))); do
         grep -qs "^$2" "$scratch/build/test-logs/last/status/$1" && return 0
-        sleep 0.2
+        sleep 0.1
     done
     fail "stage $1 never $3"
     return 1
@@ -66,8 +79,8 @@ done <<'CASES'
 pass            0  all~stages~passed:~good~good_low          good good_low
 failing_stage   1  FAILED:~fails~(status~3)                  good fails
 failing_low     1  FAILED:~fails_low~(status~4)              good fails_low
-no_more_taken   1  not~run:~good                             fails brief good
-past_its_limit  1  FAILED:~hangs~(it~never~ended~by~itself   hangs good
+no_more_taken   1  not~run:~good                             fails after_failure good
+past_its_limit  1  FAILED:~hangs~(ended~at~its~limit~of~2~s) hangs good
 CASES
 grep -q "ended at its limit of 2 s" "$scratch/build/test-logs/last/hangs.log" ||
     { case_name=past_its_limit; fail "the stage's log does not say it was ended at its limit"; }
@@ -83,7 +96,9 @@ if started slow && reached good 0 "passed beside the first"; then
     for pid in $(pgrep -f "scripts/test.sh --stage .* slow$"); do kill -KILL "$pid" 2>/dev/null; done
 fi
 wait "$run"
-expect 1 "FAILED: slow (it never ended by itself" "$scratch/out" $?
+expect 1 "FAILED: slow (killed from outside, status 137, before its verdict)" "$scratch/out" $?
+grep -q "stage slow: killed from outside (status 137)" "$scratch/build/test-logs/last/slow.log" ||
+    fail "the stage's log does not say it was killed from outside"
 
 # An interrupted run, by each signal; and a second run at the same time, refused at once.
 for signal in INT TERM HUP; do

@@ -25,7 +25,8 @@ static_assert(kDigitsResult == 0x50002882 && kTextResult == 0x50000882 && kDropD
 constexpr int kUnbound = kNoField;  // frames, labels and units
 constexpr int kListId = 1;           // the only control with an identifier; controls are told apart by handle
 
-// What CreateWindowExA takes for each row of the window's table.
+// What CreateControl takes for each row of the window's table: the arguments of CreateWindowExA,
+// or of its Unicode twin where the text border converts.
 struct ControlRow {
     const char* className;
     const char* text;  // nullptr: no text
@@ -74,7 +75,7 @@ constexpr ControlTable MakeControlTable() {
 }
 
 // Made at compile time: the program holds one constant table, each column an argument of
-// CreateWindowExA.
+// CreateControl.
 constexpr ControlTable kControlTable = MakeControlTable();
 constexpr const ControlRow (&kControls)[kWindowControlCount] = kControlTable.rows;
 
@@ -169,19 +170,19 @@ bool FieldOfControl(HWND control, FieldId* field) {
 
 int ControlFieldAccess::FieldTextLength(FieldId field) {
     HWND control = FieldControls[field];
-    return control ? ControlTextLength(control) : 0;
+    return control ? WindowTextLength(control) : 0;
 }
 
 void ControlFieldAccess::FieldText(FieldId field, char* buffer, int capacity) {
     if (capacity <= 0) return;
     buffer[0] = '\0';
     HWND control = FieldControls[field];
-    if (control) ControlText(control, buffer, capacity);
+    if (control) ReadWindowText(control, buffer, capacity);
 }
 
 void ControlFieldAccess::SetFieldText(FieldId field, const char* text) {
     HWND control = FieldControls[field];
-    if (control) SetControlText(control, text);
+    if (control) WriteWindowText(control, text);
 }
 
 }  // namespace varnitz

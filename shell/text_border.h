@@ -19,10 +19,12 @@ HWND CreateControl(const char* className, const char* text, DWORD style, int x, 
                    HWND parent, int id, HINSTANCE instance);
 // A message whose lParam is a text: CB_INSERTSTRING, CB_SELECTSTRING.
 LRESULT SendTextMessage(HWND control, UINT message, WPARAM wParam, const char* text);
-int ControlTextLength(HWND control);
+// A live window's text, in 1251 bytes. Not to be confused with ControlText of the window's table,
+// the fixed text a control is made with.
+int WindowTextLength(HWND window);
 // At most capacity - 1 bytes of the text, then a NUL.
-void ControlText(HWND control, char* buffer, int capacity);
-void SetControlText(HWND control, const char* text);
+void ReadWindowText(HWND window, char* buffer, int capacity);
+void WriteWindowText(HWND window, const char* text);
 
 // Replaces a control's window procedure and returns the one it had; CallControlProc calls that one.
 WNDPROC SubclassControl(HWND control, WNDPROC procedure);

@@ -74,6 +74,21 @@ int RealizedCharset(HFONT font) {
     return charset;
 }
 
+// The window's text in `wide`, as much as it holds, with each surrogate pair folded into one "?":
+// 1251 lacks every character beyond the first 65,536 and reads each as one byte, which the
+// conversion, left to itself, makes two. Returns the units, one for each byte the text reads as.
+int ReadFolded(HWND window, const WideText& wide) {
+    WCHAR* units = wide.Get();
+    const int length = GetWindowTextW(window, units, wide.Capacity());
+    int folded = 0;
+    for (int i = 0; i < length; ++i) {
+        const bool pair = IS_HIGH_SURROGATE(units[i]) && i + 1 < length && IS_LOW_SURROGATE(units[i + 1]);
+        units[folded++] = pair ? L'?' : units[i];
+        if (pair) ++i;
+    }
+    return folded;
+}
+
 }  // namespace
 
 void ChooseTextWay() {
@@ -106,8 +121,9 @@ LRESULT SendTextMessage(HWND control, UINT message, WPARAM wParam, const char* t
 }
 
 int WindowTextLength(HWND window) {
-    // 1251 has one byte for each UTF-16 unit, so the lengths agree.
-    return gUnicode ? GetWindowTextLengthW(window) : GetWindowTextLengthA(window);
+    if (!gUnicode) return GetWindowTextLengthA(window);
+    const WideText wide(GetWindowTextLengthW(window) + 1);
+    return ReadFolded(window, wide);
 }
 
 void ReadWindowText(HWND window, char* buffer, int capacity) {
@@ -117,11 +133,14 @@ void ReadWindowText(HWND window, char* buffer, int capacity) {
         GetWindowTextA(window, buffer, capacity);
         return;
     }
-    const WideText wide(capacity);
-    const int length = GetWindowTextW(window, wide.Get(), wide.Capacity());
+    // The whole text rather than `capacity` units of it: a pair takes two units for its one byte.
+    const WideText wide(GetWindowTextLengthW(window) + 1);
+    int length = ReadFolded(window, wide);
+    if (length > capacity - 1) length = capacity - 1;
     int bytes = 0;
     if (length > 0) {
-        bytes = WideCharToMultiByte(kTextCodePage, 0, wide.Get(), length, buffer, capacity - 1, nullptr, nullptr);
+        bytes = WideCharToMultiByte(kTextCodePage, WC_NO_BEST_FIT_CHARS, wide.Get(), length, buffer, capacity - 1,
+                                    "?", nullptr);
     }
     buffer[bytes > 0 ? bytes : 0] = '\0';
 }

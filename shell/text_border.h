@@ -2,8 +2,9 @@
 // bytes. Where the system's code page for non-Unicode programs is 1251, they go to the ANSI
 // functions as they are, as they always have. On any other code page those functions would read
 // them in that code page and show nonsense, so there the controls are Unicode windows and every
-// text is converted here, both ways, by the system's own 1251 table: a character that 1251 lacks
-// reads as "?", as on a 1251 system. Nothing above this module knows which way was taken.
+// text is converted here, both ways, by the system's own 1251 table; what a field shows that 1251
+// lacks is read as FieldAccess promises (form.h): one "?" a character, never a look-alike. Nothing
+// above this module knows which way was taken.
 #pragma once
 
 #include <windows.h>

@@ -57,6 +57,15 @@ inline constexpr FieldInfo kFieldTable[kFieldCount] = {
 
 // What the form needs from its host. A host over real controls calls OnFieldUpdated for a field
 // before SetFieldText into it returns; the rules make that nested call harmless.
+//
+// Texts are Windows-1251 bytes, one a character. A field that shows a character 1251 lacks (a
+// Unicode control, a browser's input) reads it as one "?": a surrogate pair is one character, and
+// no look-alike is taken, for a look-alike makes another number of what the field shows ("10²"
+// would read as 102; it reads "10?", which is 10, as any text that stops being a number). The
+// length is that of the text so read. Every host follows it; tests/unmapped_characters.txt holds
+// the cases both the exe and the page are tested with. A field that holds 1251 text itself (a
+// control made by the single-byte functions on a 1251 system) has nothing to convert: the system
+// converted what was pasted into it, and the field shows what it holds.
 class FieldAccess {
 public:
     // Characters in the field's text; for MaterialList the selected name's length, 0 for none.

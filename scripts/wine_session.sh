@@ -33,11 +33,13 @@ WINE_SESSION_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/varnitz"
 wine_session_root=${VARNITZ_ROOT:-}
 if [ ! -f "$wine_session_root/scripts/x86_32.sh" ]; then
     echo "wine_session.sh: VARNITZ_ROOT (\"$wine_session_root\") is not the checkout" >&2
+    # shellcheck disable=SC2317 # a script that runs this rather than sourcing it exits
     return 2 2>/dev/null || exit 2
 fi
 . "$wine_session_root/scripts/x86_32.sh"
 # Wine's loaders, each without the kernel's address randomization (scripts/wine/loader.sh).
 WINE64=$wine_session_root/scripts/wine/wine64
+# shellcheck disable=SC2034 # for the scripts that source this
 WINE32=$wine_session_root/scripts/wine/wine
 
 wine_session_xvfb_pid=
@@ -60,6 +62,7 @@ wine_session_environment() {
 wine_session_base() {
     (
         wine_session_environment
+        # shellcheck disable=SC2030 # the base's, in this subshell alone
         export WINEPREFIX="$WINE_SESSION_CACHE/base"
         exec 8>"$WINEPREFIX.lock"
         flock -x 8
@@ -96,6 +99,7 @@ wine_session_prefix() {
         *) echo "wine_session_prefix: no prefix \"$1\"" >&2; return 2 ;;
     esac
     wine_session_environment
+    # shellcheck disable=SC2031 # the session's own, not the base's
     export WINEPREFIX="$WINE_SESSION_CACHE/$1"
     exec 9>"$WINEPREFIX.lock"
     if [ ! -f "$WINEPREFIX/.varnitz-ready" ]; then
@@ -158,13 +162,14 @@ wine_session_display() {
         fi
         sleep 0.1
     done
-    export DISPLAY=":$(head -n 1 "$wine_session_number")"
+    DISPLAY=":$(head -n 1 "$wine_session_number")"
+    export DISPLAY
     rm -f "$wine_session_number"
 }
 
 # wine_session_winpath <path>: the Windows path of a Unix one; drive Z: is the Unix root.
 wine_session_winpath() {
-    printf 'Z:%s' "$(realpath -m "$1")" | tr / '\\'
+    printf 'Z:%s' "$(realpath -m "$1")" | tr / '\134'
 }
 
 # wine_session_run <what> <seconds> <program> [arguments...]: one Windows program under wine64

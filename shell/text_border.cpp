@@ -139,8 +139,8 @@ void ReadWindowText(HWND window, char* buffer, int capacity) {
     if (length > capacity - 1) length = capacity - 1;
     int bytes = 0;
     if (length > 0) {
-        bytes = WideCharToMultiByte(kTextCodePage, WC_NO_BEST_FIT_CHARS, wide.Get(), length, buffer, capacity - 1,
-                                    "?", nullptr);
+        bytes = WideCharToMultiByte(kTextCodePage, WC_NO_BEST_FIT_CHARS, wide.Get(), length, buffer, capacity - 1, "?",
+                                    nullptr);
     }
     buffer[bytes > 0 ? bytes : 0] = '\0';
 }

@@ -5,8 +5,8 @@
 // 1251 system its controls hold 1251 text, and what a paste becomes there is the system's.
 #include <windows.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>

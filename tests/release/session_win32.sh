@@ -62,7 +62,7 @@ if [ "$(x86_32_how)" = processor ]; then
     export VARNITZ_SESSION_ACTIONS="${VARNITZ_SESSION_ACTIONS:-10000}"
 fi
 actions=${VARNITZ_SESSION_ACTIONS:+at least $VARNITZ_SESSION_ACTIONS actions}
-echo "session_win32: $exe under 32-bit Wine on display $DISPLAY, ${actions:-the session's own least number of actions}"
+echo "session_win32: $exe under 32-bit Wine on display $DISPLAY, ${actions:-the least number of actions the session itself sets}"
 wine_session_run session_win32 900 "$driver" "--dorvel=$(wine_session_winpath "$exe")" \
     "--artifacts=$(wine_session_winpath "$artifacts")" --message-timeout-ms=120000 --gtest_filter='Session*' \
     "--gtest_output=json:$(wine_session_winpath "$artifacts/session.json")"

@@ -4,6 +4,7 @@
 # VARNITZ_STAND_IN_MARK; then it passes, fails, hangs or waits to be interrupted.
 
 # name          priority limit  needs  title
+# shellcheck disable=SC2034 # read by scripts/test.sh, which sources this
 STAGE_TABLE='
 good            normal   60     -      a stage that passes
 good_low        low      60     -      a stage that passes, at the lowest priority

@@ -40,6 +40,7 @@ struct FieldInfo {
 };
 
 // Indexed by FieldId. Defined here so that the shell builds its controls from it at compile time.
+// clang-format off
 inline constexpr FieldInfo kFieldTable[kFieldCount] = {
     // id                   role               entry                       label          unit     start text
     {VoltageField,          FieldRole::Input,  FieldEntry::DigitsOnly,     "Напряжение:", "В",     "2200"},
@@ -54,6 +55,7 @@ inline constexpr FieldInfo kFieldTable[kFieldCount] = {
     {PlateCapacitanceField, FieldRole::Result, FieldEntry::ReadOnly,       "C =",         "пФ",    nullptr},
     {MaterialList,          FieldRole::List,   FieldEntry::ListChoice,     nullptr,       nullptr, nullptr},
 };
+// clang-format on
 
 // What the form needs from its host. A host over real controls calls OnFieldUpdated for a field
 // before SetFieldText into it returns; the rules make that nested call harmless.

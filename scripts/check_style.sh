@@ -18,9 +18,21 @@ BLACK_MAJOR=23         # Debian 12's
 work=$(mktemp -d "${TMPDIR:-/tmp}/check_style.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# The tree's files, one a line, relative to the root: tracked ones and new ones not ignored.
+# The tree's files, one a line, relative to the root: tracked ones and new ones not ignored; where
+# git is missing (a system made only to run the tests), every file but the builds' and the packages'.
 tree_files() {
-    git -C "$ROOT" ls-files --cached --others --exclude-standard -- "$@" | sort -u
+    if git -C "$ROOT" rev-parse --git-dir >/dev/null 2>&1; then
+        git -C "$ROOT" ls-files --cached --others --exclude-standard -- "$@" | sort -u
+        return
+    fi
+    (cd "$ROOT" && find . \( -name .git -o -name build -o -name node_modules \) -prune -o -type f -print) |
+        sed 's|^\./||' | while read -r file; do
+            [ $# -eq 0 ] && { echo "$file"; continue; }
+            for pattern in "$@"; do
+                # shellcheck disable=SC2254 # the pattern is a glob, as git's
+                case $file in $pattern) echo "$file"; break ;; esac
+            done
+        done | sort -u
 }
 
 # shell_scripts: every file named *.sh, and every other one whose first line runs a shell.

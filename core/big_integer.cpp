@@ -8,8 +8,8 @@ namespace detail {
 // The capacity is never reached (see the bounds in parse_decimal_exact.cpp and
 // seventeen_digit_form.cpp); should a change ever break that proof, stop rather than write past
 // the array.
-#define VARNITZ_BIG_CHECK(condition) \
-    do {                             \
+#define VARNITZ_BIG_CHECK(condition)    \
+    do {                                \
         if (!(condition)) std::abort(); \
     } while (0)
 
@@ -129,9 +129,7 @@ void BigInteger::ShiftLeft(int bits) {
     Trim();
 }
 
-int BigInteger::Compare(const BigInteger& a, const BigInteger& b) {
-    return BigIntegerAccess::CompareShifted(a, b, 0);
-}
+int BigInteger::Compare(const BigInteger& a, const BigInteger& b) { return BigIntegerAccess::CompareShifted(a, b, 0); }
 
 // Schoolbook division, one 32-bit quotient limb at a time. Each limb is first estimated from below
 // (the estimate never exceeds the true limb) and then corrected upwards by plain comparison and
@@ -157,8 +155,7 @@ SmallQuotient DivideSmallQuotient(const BigInteger& dividend, const BigInteger& 
         // Invariant: r < d * 2^(32 (j + 1)), so the top two limbs below are < divisorTop * 2^32
         // and the estimate is below 2^32. With R >= top * 2^(32 (n+j-1)) and
         // d * 2^(32 j) < divisorTop * 2^(32 (n-1+j)), estimate <= floor(r / (d * 2^(32 j))).
-        const std::uint64_t top =
-            (static_cast<std::uint64_t>(A::Limb(r, n + j)) << 32) | A::Limb(r, n + j - 1);
+        const std::uint64_t top = (static_cast<std::uint64_t>(A::Limb(r, n + j)) << 32) | A::Limb(r, n + j - 1);
         std::uint64_t limb = top / divisorTop;
         if (limb != 0) A::SubtractMultipleShifted(r, d, static_cast<std::uint32_t>(limb), j);
         while (A::CompareShifted(r, d, j) >= 0) {

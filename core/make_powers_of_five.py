@@ -15,11 +15,11 @@ FIRST, LAST = -13, 12
 def anchor(n):
     """(a, exponent) with 2^127 <= a < 2^128 and a <= 5^n / 2^exponent < a + 1."""
     if n >= 0:
-        v = 5 ** n
+        v = 5**n
         exponent = v.bit_length() - 128
         a = v >> exponent if exponent >= 0 else v << -exponent
     else:
-        d = 5 ** -n
+        d = 5**-n
         exponent = -(127 + d.bit_length())  # 2^-exponent / d lies in (2^127, 2^128)
         a = (1 << -exponent) // d
     assert (1 << 127) <= a < (1 << 128)

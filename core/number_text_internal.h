@@ -46,8 +46,8 @@ inline std::int64_t ClampCount(std::size_t count) {
 
 // The exact path, also the range ends: the bits of |V| for V = the mantissa's digits (the integer
 // part, then the fraction) * 10^exponent, |exponent| <= 10^18.
-std::uint64_t ExactMagnitudeBits(const unsigned char* intDigits, std::size_t intLength,
-                                 const unsigned char* fracDigits, std::size_t fracLength, std::int64_t exponent);
+std::uint64_t ExactMagnitudeBits(const unsigned char* intDigits, std::size_t intLength, const unsigned char* fracDigits,
+                                 std::size_t fracLength, std::int64_t exponent);
 
 // ---- The 17-digit form ----
 

@@ -95,7 +95,6 @@ bool ProductNearestBits(std::uint64_t w, int q, std::uint64_t* bits) {
 
 namespace {
 
-
 // The exact doubles 10^0 .. 10^22 (exact: 10^k = 5^k * 2^k with 5^22 < 2^53, so each product below
 // is exact and no text conversion is involved).
 struct SmallPowers {
@@ -461,8 +460,6 @@ ParseResult ParseDecimal(const char* text, std::size_t length) {
     return detail::Parse(reinterpret_cast<const unsigned char*>(text), length, true, nullptr);
 }
 
-double ParseDecimal(const char* text) {
-    return ParseDecimal(text, std::strlen(text)).value;
-}
+double ParseDecimal(const char* text) { return ParseDecimal(text, std::strlen(text)).value; }
 
 }  // namespace varnitz

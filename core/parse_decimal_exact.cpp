@@ -92,12 +92,10 @@ std::uint64_t NearestDoubleBits(const BigInteger& digits, int q) {
 }
 }  // namespace
 
-std::uint64_t ExactMagnitudeBits(const unsigned char* intDigits, std::size_t intLength,
-                                 const unsigned char* fracDigits, std::size_t fracLength, std::int64_t exponent) {
+std::uint64_t ExactMagnitudeBits(const unsigned char* intDigits, std::size_t intLength, const unsigned char* fracDigits,
+                                 std::size_t fracLength, std::int64_t exponent) {
     const std::size_t total = intLength + fracLength;
-    auto digitAt = [=](std::size_t k) -> unsigned {
-        return k < intLength ? intDigits[k] : fracDigits[k - intLength];
-    };
+    auto digitAt = [=](std::size_t k) -> unsigned { return k < intLength ? intDigits[k] : fracDigits[k - intLength]; };
     std::size_t first = 0;  // the first significant digit
     while (first < total && digitAt(first) == '0') ++first;
     if (first == total) return 0;
@@ -126,7 +124,7 @@ std::uint64_t ExactMagnitudeBits(const unsigned char* intDigits, std::size_t int
         while (digitAt(keptEnd - 1) == '0') --keptEnd;  // stops at the first digit, which is not 0
     }
     const int digitCount = static_cast<int>(keptEnd - first) + (sticky ? 1 : 0);  // 1 to 801
-    const int q = static_cast<int>(magnitude) - digitCount;                      // V = D * 10^q
+    const int q = static_cast<int>(magnitude) - digitCount;                       // V = D * 10^q
 
     BigInteger digits;
     std::uint32_t chunk = 0;

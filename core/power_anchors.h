@@ -16,6 +16,7 @@ struct PowerAnchor {
     std::uint64_t low;
     int exponent;
 };
+// clang-format off
 inline constexpr PowerAnchor kPowerAnchors[] = {
     // high               low                   exponent
     {0xE1AFA13AFBD14D6Du, 0x82189C09A3A1EC21u, -973},  // 5^-364
@@ -45,6 +46,7 @@ inline constexpr PowerAnchor kPowerAnchors[] = {
     {0x8E679C2F5E44FF8Fu, 0x570F09EAA7EA7648u,  588},  // 5^308
     {0x8FCAC257558EE4E6u, 0x213A4F0AA5E8A7B1u,  653},  // 5^336
 };
+// clang-format on
 
 }  // namespace detail
 }  // namespace varnitz

@@ -79,9 +79,7 @@ inline int TrailingZeros64(std::uint64_t v) {
 inline int BitLength64(std::uint64_t v) { return v == 0 ? 0 : 64 - LeadingZeros64(v); }
 
 // floor(a / b) for b > 0, also for negative a.
-inline int FloorDivide(int a, int b) {
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
+inline int FloorDivide(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 }  // namespace detail
 }  // namespace varnitz

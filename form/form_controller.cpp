@@ -26,6 +26,7 @@ struct Rule {
 
 // Tried in this order on every update. No result field and not PermittivityField is a trigger:
 // a rule's own write (reported back by the host) must not run a rule again.
+// clang-format off
 constexpr Rule kRules[] = {
     {Formula::PlateCapacitance,
      {SideAField, SideBField, ThicknessField, MaterialList}, 4,
@@ -43,6 +44,7 @@ constexpr Rule kRules[] = {
      {FrequencyField, CapacitanceField}, 2,
      ReactanceField},
 };
+// clang-format on
 
 bool IsTrigger(const Rule& rule, FieldId field) {
     for (int i = 0; i < rule.triggerCount; ++i) {

@@ -4,6 +4,7 @@
 
 namespace varnitz {
 
+// clang-format off
 constexpr DielectricMaterial DielectricTable[kDielectricCount] = {
     // name                 permittivity
     {"Сухая бумага",        2.0},
@@ -31,6 +32,7 @@ constexpr DielectricMaterial DielectricTable[kDielectricCount] = {
     {"Полистирол",          3.0},
     {"Поливинилхлорид",     2.9},
 };
+// clang-format on
 
 namespace {
 constexpr int kNameBufferSize = 260;  // longer than any name; a longer selection matches nothing

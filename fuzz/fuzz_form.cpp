@@ -66,8 +66,8 @@ void Compare(StringHost& host, FormModel& model, int step) {
     }
     for (int f = 0; f < varnitz::kFieldCount; ++f) {
         const varnitz::FieldId field = static_cast<varnitz::FieldId>(f);
-        VARNITZ_CHECK(host.Text(field) == model.Text(field), "step %d, field %d: \"%s\", expected \"%s\"", step,
-                      f, Printable(host.Text(field)).c_str(), Printable(model.Text(field)).c_str());
+        VARNITZ_CHECK(host.Text(field) == model.Text(field), "step %d, field %d: \"%s\", expected \"%s\"", step, f,
+                      Printable(host.Text(field)).c_str(), Printable(model.Text(field)).c_str());
     }
     got.clear();
     model.ClearExpected();
@@ -93,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             host.Type(field, text);
             model.Type(field, text);
         } else {
-            const std::string name = op == 1 ? varnitz::DielectricTable[Next(script) % varnitz::kDielectricCount].name
-                                             : NextText(script);
+            const std::string name =
+                op == 1 ? varnitz::DielectricTable[Next(script) % varnitz::kDielectricCount].name : NextText(script);
             host.Select(name);
             model.Select(name);
         }

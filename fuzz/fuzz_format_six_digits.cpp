@@ -27,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(buffer.get(), static_cast<std::size_t>(length));
     VARNITZ_CHECK(buffer[length] == '\0' && text.find('\0') == std::string::npos,
                   "bits %016llx: not one NUL-terminated text", static_cast<unsigned long long>(bits));
-    VARNITZ_CHECK(text.find_first_not_of("0123456789.-+e#INFDQAS") == std::string::npos &&
-                      text.back() != '.',
+    VARNITZ_CHECK(text.find_first_not_of("0123456789.-+e#INFDQAS") == std::string::npos && text.back() != '.',
                   "bits %016llx: text \"%s\"", static_cast<unsigned long long>(bits), text.c_str());
 
     std::vector<std::string> allowed;
@@ -43,19 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool formMatches = false;
         for (const reference::DigitForm& form : forms) {
             allowed.push_back(reference::SixDigitText(form));
-            formMatches = formMatches || (made.negative == form.negative && made.point == form.point &&
-                                          made.length == static_cast<int>(form.digits.size()) &&
-                                          form.digits == made.digits);
+            formMatches =
+                formMatches || (made.negative == form.negative && made.point == form.point &&
+                                made.length == static_cast<int>(form.digits.size()) && form.digits == made.digits);
         }
-        VARNITZ_CHECK(formMatches, "%a: 17-digit form %s%s;%d (length %d), exact %s;%d", x,
-                      made.negative ? "-" : "", made.digits, made.point, made.length,
-                      forms[0].digits.c_str(), forms[0].point);
+        VARNITZ_CHECK(formMatches, "%a: 17-digit form %s%s;%d (length %d), exact %s;%d", x, made.negative ? "-" : "",
+                      made.digits, made.point, made.length, forms[0].digits.c_str(), forms[0].point);
         // No fraction zero is left before the "e" or the end.
         const std::size_t dot = text.find('.');
         const std::size_t e = text.find('e');
         const std::size_t end = e == std::string::npos ? text.size() : e;
-        VARNITZ_CHECK(dot == std::string::npos || end == dot + 1 || text[end - 1] != '0',
-                      "%a: text \"%s\"", x, text.c_str());
+        VARNITZ_CHECK(dot == std::string::npos || end == dot + 1 || text[end - 1] != '0', "%a: text \"%s\"", x,
+                      text.c_str());
     }
     bool matches = false;
     for (const std::string& want : allowed) matches = matches || text == want;
@@ -65,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Read back, a text gives the double nearest to the value it shows ("1.#INF" shows 1).
     const double back = varnitz::ParseDecimal(text.c_str(), text.size()).value;
     const double want = reference::ParseText(text);
-    VARNITZ_CHECK(std::memcmp(&back, &want, sizeof back) == 0, "\"%s\" reads back as %a, exact %a",
-                  text.c_str(), back, want);
+    VARNITZ_CHECK(std::memcmp(&back, &want, sizeof back) == 0, "\"%s\" reads back as %a, exact %a", text.c_str(), back,
+                  want);
     return 0;
 }

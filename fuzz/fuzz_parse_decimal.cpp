@@ -19,14 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Exactly `size` bytes on the heap, so that ASan sees any read past the length.
     const varnitz::ParseResult got = varnitz::ParseDecimal(reinterpret_cast<const char*>(data), size);
     const varnitz::reference::Reading reading = varnitz::reference::ReadNumber(text.data(), size);
-    VARNITZ_CHECK(got.consumed == reading.length, "text \"%s\": consumed %zu, grammar %zu",
-                  text.c_str(), got.consumed, reading.length);
+    VARNITZ_CHECK(got.consumed == reading.length, "text \"%s\": consumed %zu, grammar %zu", text.c_str(), got.consumed,
+                  reading.length);
     const double want = varnitz::reference::NearestDouble(reading.value).value;
-    VARNITZ_CHECK(Bits(got.value) == Bits(want), "text \"%s\": got %a, exact %a", text.c_str(),
-                  got.value, want);
+    VARNITZ_CHECK(Bits(got.value) == Bits(want), "text \"%s\": got %a, exact %a", text.c_str(), got.value, want);
     // The NUL-terminated form stops at the first NUL, where the number ends anyway.
     const double viaNul = varnitz::ParseDecimal(text.c_str());
-    VARNITZ_CHECK(Bits(viaNul) == Bits(got.value), "text \"%s\": NUL-terminated form gives %a",
-                  text.c_str(), viaNul);
+    VARNITZ_CHECK(Bits(viaNul) == Bits(got.value), "text \"%s\": NUL-terminated form gives %a", text.c_str(), viaNul);
     return 0;
 }

@@ -27,8 +27,8 @@ fuzz() {
     seeds="$ROOT/fuzz/corpus/$target"
     corpus="$WORK/$target"
     mkdir -p "$corpus"
-    [ -d "$seeds" ] && cp "$seeds/"* "$corpus/" 2>/dev/null || true
-    seed_count=$(ls "$corpus" | wc -l)
+    if [ -d "$seeds" ]; then cp "$seeds/"* "$corpus/" 2>/dev/null || true; fi
+    seed_count=$(find "$corpus" -mindepth 1 -maxdepth 1 | wc -l)
     if [ "$seed_count" -eq 0 ]; then
         echo "FAILED: $target: no seed in $seeds" >&2
         return 1
@@ -43,7 +43,7 @@ fuzz() {
     log="$WORK/$target.log"
     echo "=== $target: ${SECONDS_PER_TARGET} s, $seed_count seeds ==="
     status=0
-    # shellcheck disable=SC2086
+    # shellcheck disable=SC2086 # the options, a word each
     "$BIN/$target" $options -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$ARTIFACTS/$target-" \
         "$corpus" >"$log" 2>&1 || status=$?
@@ -84,7 +84,7 @@ if [ "${1:-}" = "--self-test" ]; then
         expect run_fuzz "$1" "$2" "$4" fuzz "$3"
         rm -rf "${WORK:?}/fuzz_form"
     }
-    seed_total=$(ls "$ROOT/fuzz/corpus/fuzz_form" | wc -l)
+    seed_total=$(find "$ROOT/fuzz/corpus/fuzz_form" -mindepth 1 -maxdepth 1 | wc -l)
     stand_in fuzz_form "$stats"
     case_of 0 "a run" fuzz_form "fuzz_form: 80 exec/s, 5000 executions"
     stand_in fuzz_form 'exit 0'

@@ -18,12 +18,12 @@ import zipfile
 
 BOM = b"\xef\xbb\xbf"
 DOS_ARCHIVE = 0x20  # the attribute a freshly written file has on Windows
-MSDOS = 0           # "made by" system: no Unix mode bits follow
+MSDOS = 0  # "made by" system: no Unix mode bits follow
 
 
 def windows_text(data):
     if data.startswith(BOM):
-        data = data[len(BOM):]
+        data = data[len(BOM) :]
     data.decode("utf-8")  # refuse a source that is not UTF-8
     lines = data.replace(b"\r\n", b"\n").split(b"\n")
     return BOM + b"\r\n".join(lines)

@@ -14,7 +14,7 @@ def main(path):
     with open(path, 'r+b') as f:
         image = bytearray(f.read())
         pe = struct.unpack_from('<I', image, 0x3C)[0]
-        if image[pe:pe + 4] != b'PE\0\0':
+        if image[pe : pe + 4] != b'PE\0\0':
             sys.exit(f'{path}: not a PE image')
         sections = struct.unpack_from('<H', image, pe + 6)[0]
         optional_size = struct.unpack_from('<H', image, pe + 20)[0]

@@ -63,6 +63,7 @@ else
 fi
 
 headless=0
+# shellcheck disable=SC2031 # the boot's subshell above makes no display
 [ -n "${DISPLAY:-}" ] || headless=1
 if [ "$headless" = 1 ]; then
     # A display of its own, a screenshot, and the caption checked for the program's icon.

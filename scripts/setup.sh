@@ -16,6 +16,7 @@ g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64
 wine64 wine32:i386 fonts-wine
 xvfb imagemagick x11-utils locales
 python3 python3-pefile zip unzip file procps
+shellcheck clang-format black
 chromium nodejs firefox-esr webkit2gtk-driver
 "
 
@@ -45,7 +46,7 @@ if [ -n "$missing" ] || [ "${NEED_UPDATE:-0}" = 1 ]; then
     apt-get update -q
 fi
 if [ -n "$missing" ]; then
-    # shellcheck disable=SC2086
+    # shellcheck disable=SC2086 # the packages, a word each
     apt-get install -y -q --no-install-recommends $missing
 fi
 

@@ -115,7 +115,6 @@ else
 fi
 # In a chroot whose root is no mount point unshare cannot make the new namespace's mounts private;
 # there they stay as the chroot's maker keeps them (scripts/test_on_debian.sh: private).
-# shellcheck disable=SC2086
 $NAMESPACE true 2>/dev/null || NAMESPACE="$NAMESPACE --propagation unchanged"
 
 # --run <run dir> <stages>: the run itself, as PID 1 of its namespace.
@@ -145,7 +144,7 @@ if [ "${1:-}" = --run ]; then
             stage_nice=
             [ "$(stage_field "$s" priority)" != low ] || stage_nice="nice -n 19"
             stage_status=0
-            # shellcheck disable=SC2086
+            # shellcheck disable=SC2086 # commands and their words
             LC_ALL=C timeout --verbose -s KILL "$limit" $NAMESPACE --kill-child $stage_nice \
                 "$ROOT/scripts/test.sh" --stage "$RUN" "$s" >"$RUN/$s.log" 2>"$RUN/$s.timeout" || stage_status=$?
             case $(cat "$STATUS/$s" 2>/dev/null) in
@@ -169,7 +168,8 @@ if [ "${1:-}" = --run ]; then
     boot_pid=
     for s in $STAGES; do
         [ "$(stage_field "$s" needs)" = wine ] || continue
-        # shellcheck disable=SC2086
+        # $NAMESPACE is a command and its words; the inner script expands its own variables.
+        # shellcheck disable=SC2086,SC2016
         VARNITZ_ROOT=$ROOT $NAMESPACE --kill-child sh -c '. "$VARNITZ_ROOT/scripts/wine_session.sh" &&
             wine_session_boot_ahead; echo $? >"$0"' "$STATUS/boot" >"$RUN/boot.log" 2>&1 &
         boot_pid=$!
@@ -228,6 +228,7 @@ if [ "${1:-}" = --run ]; then
     printf '\n%-10s %8s %8s\n' stage "wall s" "CPU s"
     for s in $STAGES; do
         record=$(cat "$STATUS/$s" 2>/dev/null) || record=
+        # shellcheck disable=SC2086 # the record's words, split
         set -- $record
         case ${1:-} in started|limit|killed|"") printf '%-10s %8s %8s\n' "$s" - - ;; *) printf '%-10s %8s %8s\n' "$s" "${2:-?}" "${3:-?}" ;; esac
     done
@@ -273,18 +274,20 @@ export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
 RUN="$LOGS/$RUN_ID"
 mkdir -p "$RUN"
 ln -sfn "$RUN_ID" "$LOGS/last"
+# shellcheck disable=SC2012 # the runs' names are their start times, which ls sorts
 ls -1d "$LOGS"/2*-* 2>/dev/null | head -n -5 | while read -r old; do rm -rf "$old"; done
 
 echo "scripts/test.sh: run $RUN_ID, record in $RUN"
 # The run's unshare dies with this shell, even by SIGKILL (setpriv's parent-death signal); with it,
 # the runner gets SIGTERM, says so and ends, and the kernel ends everything else. unshare itself
 # holds back SIGINT and SIGTERM while it waits, so this shell takes them and kills it.
-# shellcheck disable=SC2086
 pdeath="setpriv --pdeathsig KILL"
 command -v setpriv >/dev/null 2>&1 || pdeath=
+# shellcheck disable=SC2086 # commands and their words, and the list of stages
 $pdeath $NAMESPACE --kill-child=SIGTERM "$ROOT/scripts/test.sh" --run "$RUN" $STAGES &
 run_pid=$!
 # The runner's last processes release the checkout's lock as they go: the verdict waits for that.
+# shellcheck disable=SC2317 # run by the trap
 interrupted() {
     kill -KILL "$run_pid" 2>/dev/null || true
     exec 7>&-

@@ -154,7 +154,7 @@ in_system_pids() {
 end_system_processes() {
     pids=$(in_system_pids)
     [ -n "$pids" ] || return 0
-    # shellcheck disable=SC2086
+    # shellcheck disable=SC2086 # the processes, a word each
     kill $pids 2>/dev/null || true
     tries=0
     while [ -n "$(in_system_pids)" ] && [ "$tries" -lt 50 ]; do
@@ -162,7 +162,7 @@ end_system_processes() {
         tries=$((tries + 1))
     done
     pids=$(in_system_pids)
-    # shellcheck disable=SC2086
+    # shellcheck disable=SC2086 # the processes, a word each
     [ -z "$pids" ] || kill -9 $pids 2>/dev/null || true
 }
 
@@ -200,6 +200,7 @@ inside() {
     return "$inside_status"
 }
 
+# shellcheck disable=SC2317 # run by the trap
 cleanup() {
     status=$?
     trap - EXIT INT TERM
@@ -224,7 +225,7 @@ command -v debootstrap >/dev/null 2>&1 || host_missing=debootstrap
 dpkg-query -W -f='${Status}' gcc-multilib 2>/dev/null | grep -q "ok installed" || host_missing="$host_missing gcc-multilib"
 if [ -n "$host_missing" ]; then
     apt-get update -q
-    # shellcheck disable=SC2086
+    # shellcheck disable=SC2086 # the packages, a word each
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $host_missing
 fi
 mirror=http://deb.debian.org/debian

@@ -41,11 +41,13 @@ WINE_SESSION_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/varnitz"
 wine_session_root=${VARNITZ_ROOT:-}
 if [ ! -f "$wine_session_root/scripts/x86_32.sh" ]; then
     echo "wine_session.sh: VARNITZ_ROOT (\"$wine_session_root\") is not the checkout" >&2
+    # shellcheck disable=SC2317 # a script that runs this rather than sourcing it exits
     return 2 2>/dev/null || exit 2
 fi
 . "$wine_session_root/scripts/x86_32.sh"
 # Wine's loaders, each without the kernel's address randomization (scripts/wine/loader.sh).
 WINE64=$wine_session_root/scripts/wine/wine64
+# shellcheck disable=SC2034 # for the scripts that source this
 WINE32=$wine_session_root/scripts/wine/wine
 
 wine_session_name=        # the prefix of this session
@@ -106,6 +108,7 @@ wine_session_stop_server() {
 wine_session_base() {
     (
         wine_session_environment
+        # shellcheck disable=SC2030 # the base's, in this subshell alone
         export WINEPREFIX="$WINE_SESSION_CACHE/base"
         trap wine_session_unlock EXIT
         wine_session_lock "$WINEPREFIX.lock" -x
@@ -145,6 +148,7 @@ wine_session_prefix() {
     fi
     wine_session_name=$1
     wine_session_environment
+    # shellcheck disable=SC2031 # the session's own, not the base's
     export WINEPREFIX="$WINE_SESSION_CACHE/$1"
     if ! wine_session_prepared; then
         wine_session_lock "$WINEPREFIX.lock" -x || return 1
@@ -215,7 +219,7 @@ wine_session_display() {
 
 # wine_session_winpath <path>: the Windows path of a Unix one; drive Z: is the Unix root.
 wine_session_winpath() {
-    printf 'Z:%s' "$(realpath -m "$1")" | tr / '\\'
+    printf 'Z:%s' "$(realpath -m "$1")" | tr / '\134'
 }
 
 # wine_session_loader <program>: the loader of a Windows program: the 32-bit one for a 32-bit

@@ -23,9 +23,10 @@ static_assert(kDigitsInput == 0x50002082 && kTextInput == 0x50000082, "");
 static_assert(kDigitsResult == 0x50002882 && kTextResult == 0x50000882 && kDropDownList == 0x50200003, "");
 
 constexpr int kUnbound = kNoField;  // frames, labels and units
-constexpr int kListId = 1;           // the only control with an identifier; controls are told apart by handle
+constexpr int kListId = 1;          // the only control with an identifier; controls are told apart by handle
 
-// What CreateWindowExA takes for each row of the window's table.
+// What CreateControl takes for each row of the window's table: the arguments of CreateWindowExA,
+// or of its Unicode twin where the text border converts.
 struct ControlRow {
     const char* className;
     const char* text;  // nullptr: no text
@@ -51,16 +52,35 @@ constexpr ControlRow RowOf(const WindowControl& c) {
     const char* className = "Static";  // labels and units
     DWORD style = kLabel;
     switch (c.kind) {
-        case ControlKind::OuterFrame: className = "Button"; style = kOuterFrame; break;
-        case ControlKind::InnerFrame: className = "Button"; style = kInnerFrame; break;
+        case ControlKind::OuterFrame:
+            className = "Button";
+            style = kOuterFrame;
+            break;
+        case ControlKind::InnerFrame:
+            className = "Button";
+            style = kInnerFrame;
+            break;
         case ControlKind::Label:
         case ControlKind::Unit: break;
-        case ControlKind::Field: className = "Edit"; style = FieldStyle(c.field); break;
-        case ControlKind::List: className = "ComboBox"; style = kDropDownList; break;
+        case ControlKind::Field:
+            className = "Edit";
+            style = FieldStyle(c.field);
+            break;
+        case ControlKind::List:
+            className = "ComboBox";
+            style = kDropDownList;
+            break;
     }
     const bool bound = c.kind == ControlKind::Field || c.kind == ControlKind::List;
-    return ControlRow{className, ControlText(c), style, c.rect.x, c.rect.y, c.rect.width, c.rect.height,
-                      c.kind == ControlKind::List ? kListId : 0, bound ? c.field : kUnbound};
+    return ControlRow{className,
+                      ControlText(c),
+                      style,
+                      c.rect.x,
+                      c.rect.y,
+                      c.rect.width,
+                      c.rect.height,
+                      c.kind == ControlKind::List ? kListId : 0,
+                      bound ? c.field : kUnbound};
 }
 
 struct ControlTable {
@@ -74,21 +94,15 @@ constexpr ControlTable MakeControlTable() {
 }
 
 // Made at compile time: the program holds one constant table, each column an argument of
-// CreateWindowExA.
+// CreateControl.
 constexpr ControlTable kControlTable = MakeControlTable();
 constexpr const ControlRow (&kControls)[kWindowControlCount] = kControlTable.rows;
 
-RECT RectOf(const ControlRow& row) {
-    return RECT{row.x, row.y, row.x + row.width, row.y + row.height};
-}
+RECT RectOf(const ControlRow& row) { return RECT{row.x, row.y, row.x + row.width, row.y + row.height}; }
 
-bool IsLabel(const ControlRow& row) {
-    return row.field == kUnbound && row.style == kLabel;
-}
+bool IsLabel(const ControlRow& row) { return row.field == kUnbound && row.style == kLabel; }
 
-bool IsEdit(const ControlRow& row) {
-    return row.field != kUnbound && row.style != kDropDownList;
-}
+bool IsEdit(const ControlRow& row) { return row.field != kUnbound && row.style != kDropDownList; }
 
 bool OverlapsField(const ControlRow& label) {
     for (const ControlRow& other : kControls) {
@@ -100,7 +114,7 @@ bool OverlapsField(const ControlRow& label) {
 }
 
 WNDPROC gStaticProc = nullptr;  // the labels' own class procedure
-HFONT gControlFont = nullptr;    // nullptr: the system font, as a control draws by default
+HFONT gControlFont = nullptr;   // nullptr: the system font, as a control draws by default
 
 // Some labels are wider than the gap before their field and reach under it. Neither window has
 // WS_CLIPSIBLINGS, so whichever paints last owns the shared strip, and a static fills its whole
@@ -115,7 +129,8 @@ LRESULT CALLBACK OverlappingLabelProc(HWND label, UINT message, WPARAM wParam, L
         GetWindowRect(label, &labelRect);  // no border: the window's corner is the client origin
         for (HWND field : FieldControls) {
             RECT fieldRect, shared;
-            if (!field || !GetWindowRect(field, &fieldRect) || !IntersectRect(&shared, &labelRect, &fieldRect)) continue;
+            if (!field || !GetWindowRect(field, &fieldRect) || !IntersectRect(&shared, &labelRect, &fieldRect))
+                continue;
             OffsetRect(&shared, -labelRect.left, -labelRect.top);
             ValidateRect(label, &shared);
         }
@@ -169,19 +184,19 @@ bool FieldOfControl(HWND control, FieldId* field) {
 
 int ControlFieldAccess::FieldTextLength(FieldId field) {
     HWND control = FieldControls[field];
-    return control ? ControlTextLength(control) : 0;
+    return control ? WindowTextLength(control) : 0;
 }
 
 void ControlFieldAccess::FieldText(FieldId field, char* buffer, int capacity) {
     if (capacity <= 0) return;
     buffer[0] = '\0';
     HWND control = FieldControls[field];
-    if (control) ControlText(control, buffer, capacity);
+    if (control) ReadWindowText(control, buffer, capacity);
 }
 
 void ControlFieldAccess::SetFieldText(FieldId field, const char* text) {
     HWND control = FieldControls[field];
-    if (control) SetControlText(control, text);
+    if (control) WriteWindowText(control, text);
 }
 
 }  // namespace varnitz

@@ -2,8 +2,9 @@
 // bytes. Where the system's code page for non-Unicode programs is 1251, they go to the ANSI
 // functions as they are, as they always have. On any other code page those functions would read
 // them in that code page and show nonsense, so there the controls are Unicode windows and every
-// text is converted here, both ways, by the system's own 1251 table: a character that 1251 lacks
-// reads as "?", as on a 1251 system. Nothing above this module knows which way was taken.
+// text is converted here, both ways, by the system's own 1251 table; what a field shows that 1251
+// lacks is read as FieldAccess promises (form.h): one "?" a character, never a look-alike. Nothing
+// above this module knows which way was taken.
 #pragma once
 
 #include <windows.h>
@@ -19,10 +20,12 @@ HWND CreateControl(const char* className, const char* text, DWORD style, int x, 
                    HWND parent, int id, HINSTANCE instance);
 // A message whose lParam is a text: CB_INSERTSTRING, CB_SELECTSTRING.
 LRESULT SendTextMessage(HWND control, UINT message, WPARAM wParam, const char* text);
-int ControlTextLength(HWND control);
+// A live window's text, in 1251 bytes. Not to be confused with ControlText of the window's table,
+// the fixed text a control is made with.
+int WindowTextLength(HWND window);
 // At most capacity - 1 bytes of the text, then a NUL.
-void ControlText(HWND control, char* buffer, int capacity);
-void SetControlText(HWND control, const char* text);
+void ReadWindowText(HWND window, char* buffer, int capacity);
+void WriteWindowText(HWND window, const char* text);
 
 // Replaces a control's window procedure and returns the one it had; CallControlProc calls that one.
 WNDPROC SubclassControl(HWND control, WNDPROC procedure);

@@ -48,8 +48,12 @@ def read_map(path):
             if output is None:
                 continue
             stripped = line.strip()
-            if line.startswith(" ") and not line.startswith("  ") and len(stripped.split()) == 1 \
-                    and not stripped.startswith("*"):
+            if (
+                line.startswith(" ")
+                and not line.startswith("  ")
+                and len(stripped.split()) == 1
+                and not stripped.startswith("*")
+            ):
                 pending = stripped
                 continue
             m = INPUT_LINE.match(line)
@@ -73,9 +77,16 @@ def origin(file):
     if m:
         library, member = m.groups()
         if library.startswith("varnitz_"):
-            return "%s/%s" % (library[len("varnitz_"):], member.replace(".obj", ""))
+            return "%s/%s" % (library[len("varnitz_") :], member.replace(".obj", ""))
         if re.match(r"lib\w+?(s\d+|h|t|_defs\d+)\.o$", member) or library in (
-                "kernel32", "user32", "gdi32", "comctl32", "msvcrt", "advapi32", "shell32"):
+            "kernel32",
+            "user32",
+            "gdi32",
+            "comctl32",
+            "msvcrt",
+            "advapi32",
+            "shell32",
+        ):
             return "import stubs: %s" % library
         return "lib%s.a(%s)" % (library, member)
     m = re.search(r"/shell/([^/]+)\.obj$", file)
@@ -102,8 +113,10 @@ def section_name(s):
 
 
 def print_file(pe, size):
-    print("Dorvel.exe: %d bytes; target <= %d: %s (%+d)" % (
-        size, TARGET_BYTES, "MET" if size <= TARGET_BYTES else "NOT MET", size - TARGET_BYTES))
+    print(
+        "Dorvel.exe: %d bytes; target <= %d: %s (%+d)"
+        % (size, TARGET_BYTES, "MET" if size <= TARGET_BYTES else "NOT MET", size - TARGET_BYTES)
+    )
     print("\n  %-10s %8s %8s %8s" % ("section", "in file", "used", "padding"))
     headers = pe.OPTIONAL_HEADER.SizeOfHeaders
     print("  %-10s %8d" % ("headers", headers))
@@ -171,12 +184,16 @@ def print_biggest(pieces, top):
 
 def print_helper_calls(pieces, unstripped):
     """Calls into libgcc's helpers (64-bit division on i686), by calling function."""
-    helpers = [(address, address + size, file) for output, _, address, size, file in pieces
-               if output == ".text" and "libgcc.a(" in file]
+    helpers = [
+        (address, address + size, file)
+        for output, _, address, size, file in pieces
+        if output == ".text" and "libgcc.a(" in file
+    ]
     if not helpers:
         return
-    disassembly = subprocess.run(["i686-w64-mingw32-objdump", "-d", "--no-show-raw-insn", unstripped],
-                                 capture_output=True, text=True, check=True).stdout
+    disassembly = subprocess.run(
+        ["i686-w64-mingw32-objdump", "-d", "--no-show-raw-insn", unstripped], capture_output=True, text=True, check=True
+    ).stdout
     calls = collections.Counter()
     function = "?"
     for line in disassembly.splitlines():

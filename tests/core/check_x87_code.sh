@@ -14,9 +14,9 @@ objdump=objdump
 check() {
     need_file check_x87_code "$1" || return 2
     run_saved check_x87_code "$2.dis" "$objdump" -d "$1" || return 2
-    formats=$(sed -n 's/.*file format //p' "$2.dis" | sort -u)
+    formats=$(sed -n 's/.*file format //p' "$2.dis" | sort -u | paste -s -d ' ')
     if [ "$formats" != elf64-x86-64 ]; then
-        echo "check_x87_code: $1: file format \"$(echo $formats)\", not 64-bit x86 code" >&2
+        echo "check_x87_code: $1: file format \"$formats\", not 64-bit x86 code" >&2
         return 2
     fi
     instructions=$(grep -cE '^ *[0-9a-f]+:	' "$2.dis" || true)

@@ -37,5 +37,5 @@ wine_session_wait_window Varnitz "$window_timeout"
 sleep "$settle"  # the first paint follows the window's mapping
 mkdir -p "$(dirname "$screenshot")"
 import -window root "$screenshot"
-echo "$(realpath "$screenshot")"
+realpath "$screenshot"
 /usr/bin/python3 "$root/tests/e2e/caption_icon.py" "$screenshot" "$root/resources/program_icon.ico"

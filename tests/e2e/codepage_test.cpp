@@ -61,8 +61,9 @@ struct TextStep {
 
 // Typed: Russian letters where any text goes, letters refused where only digits go. Pasted:
 // Russian text, and characters that 1251 lacks (Polish, Chinese, an emoji of two UTF-16 units),
-// which the form reads as Windows' nearest letter or "?". The long ones are longer than the
-// program's buffer on its stack, and read through one from the heap.
+// which the field shows whatever the code page (what the form reads of them is field_text_test's
+// to check). The long ones are longer than the program's buffer on its stack, and read through
+// one from the heap.
 const std::vector<TextStep>& TextSteps() {
     static const std::vector<TextStep> steps = {
         {"typed into capacitance", Entry::Typed, CapacitanceField, "4,7 мкФ", L""},

@@ -133,11 +133,12 @@ for other in $OTHERS; do
                 *" $picture "*) echo "codepage_walk: KNOWN FAULT: under ${other%%:*} $picture differs from ${REFERENCE%%:*}" ;;
             esac
         done
+        # shellcheck disable=SC2086 # a list of words
         different=$(printf '%s\n' $different | grep -v -x -F -e window.bmp -e list.bmp | tr '\n' ' ' || true)
     fi
     if [ -n "${different% }" ]; then
         failed=1
-        echo "codepage_walk: FAILED: under ${other%%:*} (code page ${other##*:}) these differ from ${REFERENCE%%:*}:" $different >&2
+        echo "codepage_walk: FAILED: under ${other%%:*} (code page ${other##*:}) these differ from ${REFERENCE%%:*}: $different" >&2
         ! cmp -s "$folder/walk.txt" "$reference/walk.txt" && diff "$reference/walk.txt" "$folder/walk.txt" | head -20 >&2
         for shot in window list; do
             [ -f "$folder/$shot.png" ] || continue

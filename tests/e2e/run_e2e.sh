@@ -16,7 +16,7 @@ fi
 driver=$1
 dorvel=$2
 artifacts=${3:-$(dirname "$(dirname "$dorvel")")/e2e-artifacts}
-[ $# -ge 3 ] && shift 3 || shift $#
+if [ $# -ge 3 ]; then shift 3; else shift $#; fi
 
 VARNITZ_ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 . "$VARNITZ_ROOT/scripts/wine_session.sh"

@@ -26,7 +26,9 @@ from check_input import need_file, refuse
 
 CRT_START = "C runtime start-up"
 CP = "texts on a system whose code page is not 1251"
-CRT_STDERR = "C runtime: the pseudo-relocation error report goes to stderr, which a GUI program has not; no file is opened"
+CRT_STDERR = (
+    "C runtime: the pseudo-relocation error report goes to stderr, which a GUI program has not; no file is opened"
+)
 
 REASONS = {
     "kernel32.dll": {
@@ -35,7 +37,7 @@ REASONS = {
         "InitializeCriticalSection": f"{CRT_START}: the lock of the thread-exit destructor list",
         "LeaveCriticalSection": f"{CRT_START}: the lock of the thread-exit destructor list",
         "GetModuleHandleA": "GCC start-up (crtbegin.o): looks whether libgcc_s_dw2-1.dll is loaded;"
-                            " the program's entry: its own instance handle",
+        " the program's entry: its own instance handle",
         "LoadLibraryA": "GCC start-up (crtbegin.o): pins libgcc_s_dw2-1.dll only when it is already loaded",
         "GetProcAddress": "GCC start-up (crtbegin.o): finds the unwind-table registration in that DLL",
         "FreeLibrary": "GCC start-up (crtbegin.o): releases that DLL again at exit",
@@ -80,8 +82,8 @@ REASONS = {
         "strncmp": f"{CRT_START}: pseudo-relocations, section names",
         "strcmp": "the form: compares the selected material's name with the table",
         "_ismbblead": f"{CRT_START} of MinGW-w64 12 and later: skips the program's name in the command line"
-                      " for WinMain, a double-byte code page's lead bytes included; in msvcrt.dll since"
-                      " before Windows 2000",
+        " for WinMain, a double-byte code page's lead bytes included; in msvcrt.dll since"
+        " before Windows 2000",
     },
     "user32.dll": {
         "RegisterClassExA": "registers the main window's class",
@@ -143,27 +145,48 @@ START_UP_SINCE = {
 # What Dorvel.exe must import, though a run under Wine would not miss it.
 REQUIRED = {
     ("comctl32.dll", "InitCommonControls"): "Windows XP serves the manifest's common controls version 6 only"
-                                            " to a program that has loaded comctl32 before its first control",
+    " to a program that has loaded comctl32 before its first control",
 }
 
 # Denied whatever the reasons say: (pattern on the function name, what it would do).
 DENIED = [
-    (r"^(CreateFile|OpenFile|_?lcreat|_?lopen|ReOpenFile|WriteFile|DeleteFile|MoveFile|CopyFile|ReplaceFile"
-     r"|CreateDirectory|RemoveDirectory|SetFileAttributes|CreateHardLink|CreateSymbolicLink)", "file access"),
+    (
+        r"^(CreateFile|OpenFile|_?lcreat|_?lopen|ReOpenFile|WriteFile|DeleteFile|MoveFile|CopyFile|ReplaceFile"
+        r"|CreateDirectory|RemoveDirectory|SetFileAttributes|CreateHardLink|CreateSymbolicLink)",
+        "file access",
+    ),
     (r"^(WriteProfile|WritePrivateProfile)", "writes an INI file"),
-    (r"^(_?w?fopen|_?w?fsopen|_?w?freopen|_?w?open|_?w?sopen|_?w?creat|_?w?unlink|_?w?remove|_?w?rename"
-     r"|_?w?mkdir|_?w?rmdir|_?w?chmod|tmpfile|_?w?tempnam|_?w?mktemp)$", "file access through the C runtime"),
+    (
+        r"^(_?w?fopen|_?w?fsopen|_?w?freopen|_?w?open|_?w?sopen|_?w?creat|_?w?unlink|_?w?remove|_?w?rename"
+        r"|_?w?mkdir|_?w?rmdir|_?w?chmod|tmpfile|_?w?tempnam|_?w?mktemp)$",
+        "file access through the C runtime",
+    ),
     (r"^Reg[A-Za-z]*(Set|Create|Delete|Save|Restore|Replace|Load|Unload|Copy)", "writes the registry"),
     (r"^(CreateProcess|WinExec|ShellExecute|_?w?system$|_?w?spawn|_?w?exec[lv]|_?w?popen)", "starts a program"),
-    (r"^(OpenProcess|WriteProcessMemory|ReadProcessMemory|CreateRemoteThread|VirtualAllocEx|VirtualProtectEx)",
-     "touches another process"),
+    (
+        r"^(OpenProcess|WriteProcessMemory|ReadProcessMemory|CreateRemoteThread|VirtualAllocEx|VirtualProtectEx)",
+        "touches another process",
+    ),
     (r"^(SetWindowsHook|RegisterHotKey|BlockInput|SendInput|keybd_event|mouse_event)", "watches or fakes input"),
-    (r"^(ExitWindows|InitiateSystemShutdown|SystemParametersInfo|ChangeDisplaySettings|SetSysColors)",
-     "changes the system"),
+    (
+        r"^(ExitWindows|InitiateSystemShutdown|SystemParametersInfo|ChangeDisplaySettings|SetSysColors)",
+        "changes the system",
+    ),
     (r"^(URLDownload|Internet|Http|WinHttp|socket$|connect$|WSA)", "network access"),
 ]
-NETWORK_DLLS = {"ws2_32.dll", "wsock32.dll", "wininet.dll", "winhttp.dll", "urlmon.dll", "iphlpapi.dll",
-                "dnsapi.dll", "mswsock.dll", "netapi32.dll", "mpr.dll", "rasapi32.dll"}
+NETWORK_DLLS = {
+    "ws2_32.dll",
+    "wsock32.dll",
+    "wininet.dll",
+    "winhttp.dll",
+    "urlmon.dll",
+    "iphlpapi.dll",
+    "dnsapi.dll",
+    "mswsock.dll",
+    "netapi32.dll",
+    "mpr.dll",
+    "rasapi32.dll",
+}
 
 IMAGE_SCN_MEM_EXECUTE = 0x20000000
 IMAGE_SCN_MEM_WRITE = 0x80000000
@@ -181,10 +204,12 @@ def denied_reason(name):
 
 def check_imports(pe, failures, notes, out):
     """Lists the imports with their reasons through out; adds what is wrong to failures."""
-    pe.parse_data_directories(directories=[
-        pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_IMPORT"],
-        pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT"],
-    ])
+    pe.parse_data_directories(
+        directories=[
+            pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_IMPORT"],
+            pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT"],
+        ]
+    )
     for entry in getattr(pe, "DIRECTORY_ENTRY_DELAY_IMPORT", []):
         failures.append(f"delay-loaded import of {entry.dll.decode()}: not expected in this program")
     imported = set()

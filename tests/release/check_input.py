@@ -34,10 +34,16 @@ def expect_refusal(check, what, command, named, status=None, reason=None):
     key = reason or named
     first = next((line for line in output.splitlines() if key in line), output[:200])
     print(f"  {what}: exit {run.returncode}: {first.strip()}")
-    if run.returncode == 0 or (status is not None and run.returncode != status) or named not in output \
-            or (reason and reason not in output):
-        return f"{check}: self-test: {what}: exit {run.returncode}, expected a failure naming {named}" \
-               f"{f' and saying {reason}' if reason else ''}:\n{output}"
+    if (
+        run.returncode == 0
+        or (status is not None and run.returncode != status)
+        or named not in output
+        or (reason and reason not in output)
+    ):
+        return (
+            f"{check}: self-test: {what}: exit {run.returncode}, expected a failure naming {named}"
+            f"{f' and saying {reason}' if reason else ''}:\n{output}"
+        )
     return None
 
 

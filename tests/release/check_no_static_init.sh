@@ -19,13 +19,32 @@ sections_with_init() {
         $2 ~ /^\.(ctors|init_array)/ { print current, $2 }' "$1"
 }
 
+# examine <kind> <file> <folder> <work prefix>: appends to <work prefix>.found "<name> <section>"
+# for each .ctors or .init_array section of an object (kind "object"), or of the members of an
+# archive (kind "archive") that the link used (<work prefix>.members); 2 when the file cannot be
+# examined or holds anything but 32-bit Windows objects.
+examine() {
+    case $2 in /*) path=$2 ;; *) path=$3/$2 ;; esac
+    need_file check_no_static_init "$path" || return 2
+    run_saved check_no_static_init "$4.sections" "$objdump" -h "$path" || return 2
+    other=$(sed -n 's/.* file format //p' "$4.sections" | grep -v -x 'pe-i386' | head -n 1) || true
+    if [ -n "$other" ] || ! grep -q ' file format pe-i386$' "$4.sections"; then
+        echo "check_no_static_init: $path: file format ${other:-unknown}, not pe-i386" >&2
+        return 2
+    fi
+    sections_with_init "$4.sections" | awk -v kind="$1" -v file="$2" -v used="$4.members" '
+        BEGIN { while ((getline line < used) > 0) member[line] }
+        kind == "object" { print file, $2 }
+        kind == "archive" && (file "(" $1 ")") in member { print file "(" $1 ")", $2 }' >>"$4.found"
+}
+
 # check <map> <folder> <work prefix>: 0 when nothing used has static initialisation, 1 when
 # something has, 2 when the map or what it names cannot be examined.
 check() {
     need_file check_no_static_init "$1" || return 2
     [ -d "$2" ] || { echo "check_no_static_init: $2: no such folder" >&2; return 2; }
-    # Objects: "LOAD <file>" lines that are no archive (nor the linker's own "LOAD dll stuff"). Members: "<archive>(<member>)" at the start
-    # of a line in the list of archive members included.
+    # Objects: "LOAD <file>" lines that are no archive (nor the linker's own "LOAD dll stuff").
+    # Members: "<archive>(<member>)" at the start of a line in the list of archive members included.
     awk '/^LOAD / && NF == 2 && $2 !~ /\.a$/ { print $2 }' "$1" >"$3.objects"
     awk '/^Archive member included/ { on = 1; next }
          on && /^(Discarded input sections|Allocating common symbols|Memory Configuration)/ { on = 0 }
@@ -36,32 +55,14 @@ check() {
         echo "check_no_static_init: $1: no object and no archive member in it; not a link map" >&2
         return 2
     fi
-    found=0
-    : >"$3.found"
-    while read -r object; do
-        case $object in /*) path=$object ;; *) path=$2/$object ;; esac
-        need_file check_no_static_init "$path" || return 2
-        run_saved check_no_static_init "$3.sections" "$objdump" -h "$path" || return 2
-        if ! grep -q 'file format pe-i386$' "$3.sections"; then
-            echo "check_no_static_init: $path: $(sed -n 's/.*\(file format .*\)/\1/p' "$3.sections" | head -n 1), not pe-i386" >&2
-            return 2
-        fi
-        sections_with_init "$3.sections" | sed "s|^[^ ]*|$object|" >>"$3.found"
-    done <"$3.objects"
-    # Each archive once: the sections of all its members, then those of the members used.
+    # Each object, and each archive once (the sections of all its members, kept for those used).
     sed 's/(.*//' "$3.members" | sort -u >"$3.archives"
-    while read -r archive; do
-        case $archive in /*) path=$archive ;; *) path=$2/$archive ;; esac
-        need_file check_no_static_init "$path" || return 2
-        run_saved check_no_static_init "$3.sections" "$objdump" -h "$path" || return 2
-        if grep ' file format ' "$3.sections" | grep -vq 'file format pe-i386$'; then
-            echo "check_no_static_init: $path: $(grep ' file format ' "$3.sections" | grep -v 'pe-i386$' | head -n 1), not pe-i386" >&2
-            return 2
-        fi
-        sections_with_init "$3.sections" | while read -r member section; do
-            grep -qxF "$archive($member)" "$3.members" && echo "$archive($member) $section"
-        done >>"$3.found" || true
-    done <"$3.archives"
+    { sed 's/^/object /' "$3.objects"; sed 's/^/archive /' "$3.archives"; } >"$3.files"
+    : >"$3.found"
+    while read -r kind file; do
+        examine "$kind" "$file" "$2" "$3" || return 2
+    done <"$3.files"
+    found=0
     if [ -s "$3.found" ]; then
         echo "static initialisation in what the link used:"
         sed 's/^/  /' "$3.found"
@@ -107,6 +108,9 @@ if [ "${1:-}" = "--self-test" ]; then
     printf '.text\nret\n' | as --32 -o elf.obj
     sed 's/^\(LOAD uses_plain\.obj\)$/\1\nLOAD elf.obj/' uses_plain.map >elf.map
     case_of 2 "a Linux object" elf.map "elf.obj: file format elf32-i386, not pe-i386"
+    i686-w64-mingw32-ar rc libelf.a elf.obj
+    sed 's/libplant\.a/libelf.a/g' uses_static.map >elf_archive.map
+    case_of 2 "a Linux archive" elf_archive.map "libelf.a: file format elf32-i386, not pe-i386"
     objdump=false
     case_of 2 "objdump failing" uses_plain.map "\"false -h"
     echo "check_no_static_init: self-test passed"

@@ -36,15 +36,21 @@ RT_BITMAP, RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 2, 3, 14, 16, 24
 LANG_EN_US = 1033
 
 
-
 def read_ids(path):
     """The #defines of program_resources.h, numbers as ints and strings without their quotes."""
     ids = {}
     text = need_file("check_pe", path).decode("utf-8", "replace")
     for name, value in re.findall(r"^#define[ \t]+(VARNITZ_\w+)[ \t]+(.+?)[ \t]*$", text, re.M):
         ids[name] = value[1:-1] if value.startswith('"') else int(value, 0)
-    needed = ["VARNITZ_VERSION_MAJOR", "VARNITZ_VERSION_MINOR", "VARNITZ_VERSION_TEXT", "VARNITZ_PROGRAM_ICON_ID",
-              "VARNITZ_PLATE_PICTURE_ID", "VARNITZ_PLATE_PICTURE_WIDTH", "VARNITZ_PLATE_PICTURE_HEIGHT"]
+    needed = [
+        "VARNITZ_VERSION_MAJOR",
+        "VARNITZ_VERSION_MINOR",
+        "VARNITZ_VERSION_TEXT",
+        "VARNITZ_PROGRAM_ICON_ID",
+        "VARNITZ_PLATE_PICTURE_ID",
+        "VARNITZ_PLATE_PICTURE_WIDTH",
+        "VARNITZ_PLATE_PICTURE_HEIGHT",
+    ]
     missing = [name for name in needed if name not in ids]
     if missing:
         refuse("check_pe", f"{path} lacks {', '.join(missing)}")
@@ -73,8 +79,10 @@ def icon_group():
     """One entry an image: width/height, colour count, planes, bits per pixel, bytes, ICON identifier.
     The bytes are those of the image in resources/program_icon.ico, which the exe must hold unchanged."""
     ico = (RESOURCES / "program_icon.ico").read_bytes()
-    return [(side, 16 if bits == 4 else 0, 1, bits, struct.unpack_from("<I", ico, 6 + 16 * k + 8)[0], k + 1)
-            for k, (side, bits) in enumerate(icon_formats())]
+    return [
+        (side, 16 if bits == 4 else 0, 1, bits, struct.unpack_from("<I", ico, 6 + 16 * k + 8)[0], k + 1)
+        for k, (side, bits) in enumerate(icon_formats())
+    ]
 
 
 def resource_table():
@@ -91,20 +99,36 @@ def resource_table():
 
 def bitmap_header():  # BITMAPINFOHEADER of the picture
     return {
-        "biSize": 40, "biWidth": IDS["VARNITZ_PLATE_PICTURE_WIDTH"], "biHeight": IDS["VARNITZ_PLATE_PICTURE_HEIGHT"],
-        "biPlanes": 1, "biBitCount": 24, "biCompression": 0, "biSizeImage": picture_bytes(),
-        "biXPelsPerMeter": 2834, "biYPelsPerMeter": 2834, "biClrUsed": 0, "biClrImportant": 0,
+        "biSize": 40,
+        "biWidth": IDS["VARNITZ_PLATE_PICTURE_WIDTH"],
+        "biHeight": IDS["VARNITZ_PLATE_PICTURE_HEIGHT"],
+        "biPlanes": 1,
+        "biBitCount": 24,
+        "biCompression": 0,
+        "biSizeImage": picture_bytes(),
+        "biXPelsPerMeter": 2834,
+        "biYPelsPerMeter": 2834,
+        "biClrUsed": 0,
+        "biClrImportant": 0,
     }
 
 
 def fixed_file_info():  # VS_FIXEDFILEINFO
     version = IDS["VARNITZ_VERSION_MAJOR"] << 16 | IDS["VARNITZ_VERSION_MINOR"]
     return {
-        "dwSignature": 0xFEEF04BD, "dwStrucVersion": 0x10000,
-        "dwFileVersionMS": version, "dwFileVersionLS": 0,
-        "dwProductVersionMS": version, "dwProductVersionLS": 0,
-        "dwFileFlagsMask": 0x17, "dwFileFlags": 0, "dwFileOS": 4, "dwFileType": 1,
-        "dwFileSubtype": 0, "dwFileDateMS": 0, "dwFileDateLS": 0,
+        "dwSignature": 0xFEEF04BD,
+        "dwStrucVersion": 0x10000,
+        "dwFileVersionMS": version,
+        "dwFileVersionLS": 0,
+        "dwProductVersionMS": version,
+        "dwProductVersionLS": 0,
+        "dwFileFlagsMask": 0x17,
+        "dwFileFlags": 0,
+        "dwFileOS": 4,
+        "dwFileType": 1,
+        "dwFileSubtype": 0,
+        "dwFileDateMS": 0,
+        "dwFileDateLS": 0,
     }
 
 
@@ -116,7 +140,6 @@ def version_strings():
         ("ProductName", "Varnitz"),
         ("ProductVersion", IDS["VARNITZ_VERSION_TEXT"]),
     ]
-
 
 
 class Report:
@@ -133,19 +156,22 @@ class Report:
         return ok
 
     def equal(self, what, actual, expected):
-        return self.check(actual == expected, what,
-                          f"{actual!r}" if actual == expected else f"{actual!r}, expected {expected!r}")
+        return self.check(
+            actual == expected, what, f"{actual!r}" if actual == expected else f"{actual!r}, expected {expected!r}"
+        )
 
 
 # --- The executable ------------------------------------------------------------------------
+
 
 def check_headers(pe, report):
     import pefile
 
     report.equal("machine", hex(pe.FILE_HEADER.Machine), hex(pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_I386"]))
     report.equal("optional header magic (PE32)", hex(pe.OPTIONAL_HEADER.Magic), hex(pefile.OPTIONAL_HEADER_MAGIC_PE))
-    report.equal("subsystem (Windows GUI)", pe.OPTIONAL_HEADER.Subsystem,
-                 pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"])
+    report.equal(
+        "subsystem (Windows GUI)", pe.OPTIONAL_HEADER.Subsystem, pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"]
+    )
     oh = pe.OPTIONAL_HEADER
     report.equal("subsystem version", (oh.MajorSubsystemVersion, oh.MinorSubsystemVersion), (5, 0))
     report.equal("operating system version", (oh.MajorOperatingSystemVersion, oh.MinorOperatingSystemVersion), (5, 0))
@@ -184,13 +210,13 @@ def res_resources(data):
         data_size, header_size = struct.unpack_from("<II", data, pos)
         if header_size < 24 or pos + header_size + data_size > len(data):
             raise ValueError(f"the entry at byte {pos} runs past the end")
-        fields = data[pos + 8:pos + header_size]
+        fields = data[pos + 8 : pos + header_size]
 
         def name_or_id(at):
-            if fields[at:at + 2] == b"\xff\xff":
+            if fields[at : at + 2] == b"\xff\xff":
                 return struct.unpack_from("<H", fields, at + 2)[0], at + 4
             end = at
-            while fields[end:end + 2] != b"\0\0":
+            while fields[end : end + 2] != b"\0\0":
                 if end >= len(fields):
                     raise ValueError(f"a name in the entry at byte {pos} runs past its header")
                 end += 2
@@ -200,7 +226,7 @@ def res_resources(data):
         rid, at = name_or_id(at)
         at = (at + 3) & ~3
         _data_version, _memory_flags, language = struct.unpack_from("<IHH", fields, at)
-        body = data[pos + header_size:pos + header_size + data_size]
+        body = data[pos + header_size : pos + header_size + data_size]
         pos = (pos + header_size + data_size + 3) & ~3
         if rtype == 0 and data_size == 0:
             continue  # the empty first entry that marks a 32-bit .res
@@ -212,6 +238,7 @@ def res_resources(data):
 
 
 # --- The resources -------------------------------------------------------------------------
+
 
 def check_resource_table(found, named, report):
     report.check(not named, "no named resources", ", ".join(named))
@@ -244,8 +271,9 @@ def check_icons(found, report):
     group = resource(found, RT_GROUP_ICON, IDS["VARNITZ_PROGRAM_ICON_ID"])
     if not report.check(len(group) == 6 + 14 * len(expected), "icon group present", f"{len(group)} bytes"):
         return
-    report.equal("icon group header (reserved, type, count)", struct.unpack_from("<HHH", group, 0),
-                 (0, 1, len(expected)))
+    report.equal(
+        "icon group header (reserved, type, count)", struct.unpack_from("<HHH", group, 0), (0, 1, len(expected))
+    )
     entries = []
     for k in range(len(expected)):
         w, h, colours, reserved, planes, bits, size, rid = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * k)
@@ -257,10 +285,15 @@ def check_icons(found, report):
     for k, (size, _, _, bits, length, rid) in enumerate(expected):
         image = resource(found, RT_ICON, rid)
         header = struct.unpack_from("<IiiHHI", image, 0) if len(image) >= 40 else None
-        report.equal(f"icon {rid} header (size, width, height, planes, bits, compression)",
-                     header, (40, size, 2 * size, 1, bits, 0))
+        report.equal(
+            f"icon {rid} header (size, width, height, planes, bits, compression)",
+            header,
+            (40, size, 2 * size, 1, bits, 0),
+        )
         offset = struct.unpack_from("<I", ico, 6 + 16 * k + 12)[0]
-        report.check(image == ico[offset:offset + length], f"icon {rid} equals its image in resources/program_icon.ico")
+        report.check(
+            image == ico[offset : offset + length], f"icon {rid} equals its image in resources/program_icon.ico"
+        )
 
 
 def check_manifest(found, report):
@@ -275,14 +308,14 @@ def parse_version_node(data, pos):
     length, value_length, text = struct.unpack_from("<HHH", data, pos)
     end = pos + length
     key_end = pos + 6
-    while data[key_end:key_end + 2] != b"\0\0":
+    while data[key_end : key_end + 2] != b"\0\0":
         if key_end >= min(end, len(data)):
             raise ValueError(f"the version record's key at byte {pos} runs past its node")
         key_end += 2
-    key = data[pos + 6:key_end].decode("utf-16-le")
+    key = data[pos + 6 : key_end].decode("utf-16-le")
     at = (key_end + 2 + 3) & ~3
     value_bytes = value_length * 2 if text else value_length
-    value = data[at:at + value_bytes]
+    value = data[at : at + value_bytes]
     at = (at + value_bytes + 3) & ~3
     children = []
     while at < end:
@@ -310,16 +343,23 @@ def check_version(found, report):
     report.equal("strings in order", strings, version_strings())
     report.check(all(s[2] == 1 for s in tables[0][3]) if tables else False, "strings marked as text")
     variables = children[1][3]
-    report.equal("VarFileInfo", [(v[0], struct.unpack("<HH", v[1]) if len(v[1]) == 4 else v[1]) for v in variables],
-                 [("Translation", (0x0419, 0x04B0))])
+    report.equal(
+        "VarFileInfo",
+        [(v[0], struct.unpack("<HH", v[1]) if len(v[1]) == 4 else v[1]) for v in variables],
+        [("Translation", (0x0419, 0x04B0))],
+    )
 
 
 def check_resource_code_pages(pe, report):
     directory = getattr(pe, "DIRECTORY_ENTRY_RESOURCE", None)
-    pages = sorted({lang.data.struct.CodePage
-                    for rtype in (directory.entries if directory else [])
-                    for rid in rtype.directory.entries
-                    for lang in rid.directory.entries})
+    pages = sorted(
+        {
+            lang.data.struct.CodePage
+            for rtype in (directory.entries if directory else [])
+            for rid in rtype.directory.entries
+            for lang in rid.directory.entries
+        }
+    )
     report.equal("resource code pages", pages, [1252])
     report.equal("image checksum", pe.OPTIONAL_HEADER.CheckSum, pe.generate_checksum())
 
@@ -362,17 +402,22 @@ def self_test(args):
     good = need_file("check_pe", args.file)
     command = [sys.executable, __file__, "--ids", args.ids] + (["--res"] if args.res else [])
     if subprocess.run(command + [args.file], capture_output=True).returncode != 0:
-        print(f"check_pe: self-test: {args.file} does not pass, so it cannot show what the check refuses",
-              file=sys.stderr)
+        print(
+            f"check_pe: self-test: {args.file} does not pass, so it cannot show what the check refuses", file=sys.stderr
+        )
         return 1
     manifest = good.find((RESOURCES / "Dorvel.manifest").read_bytes())
     plants = [
         ("a missing file", None, 2, "no such file"),
         ("an empty file", b"", 2, "empty"),
         ("a text file", b"not a PE file\n", 2, "not a PE file" if not args.res else "no 32-bit .res mark"),
-        ("the file cut short", good[:len(good) * 3 // 4], None, None),
-        ("a byte of the manifest changed", good[:manifest + 40] + b"X" + good[manifest + 41:], 1,
-         "FAIL manifest equals"),
+        ("the file cut short", good[: len(good) * 3 // 4], None, None),
+        (
+            "a byte of the manifest changed",
+            good[: manifest + 40] + b"X" + good[manifest + 41 :],
+            1,
+            "FAIL manifest equals",
+        ),
     ]
     if not args.res:
         import pefile
@@ -384,9 +429,15 @@ def self_test(args):
     errors = []
     with tempfile.TemporaryDirectory() as folder:
         missing_ids = f"{folder}/missing_resources.h"
-        errors.append(expect_refusal("check_pe", "a missing identifier header",
-                                     [sys.executable, __file__, "--ids", missing_ids] + command[4:] + [args.file],
-                                     missing_ids, 2))
+        errors.append(
+            expect_refusal(
+                "check_pe",
+                "a missing identifier header",
+                [sys.executable, __file__, "--ids", missing_ids] + command[4:] + [args.file],
+                missing_ids,
+                2,
+            )
+        )
         for number, (what, data, status, reason) in enumerate(plants):
             path = f"{folder}/planted{number}{pathlib.Path(args.file).suffix}"
             if data is not None:

@@ -81,7 +81,9 @@ done
 
 # zip_of <clone>: the one release ZIP its build made
 zip_of() {
-    ls "$1/build/win32" | grep -x 'Varnitz-.*\.zip' >"$work/zips" || true
+    for zip in "$1"/build/win32/Varnitz-*.zip; do
+        [ ! -f "$zip" ] || basename "$zip"
+    done >"$work/zips"
     if [ "$(wc -l <"$work/zips")" -ne 1 ]; then
         echo "check_reproducible: $1/build/win32 has $(wc -l <"$work/zips") release ZIPs, not one" >&2
         exit 1

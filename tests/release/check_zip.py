@@ -89,20 +89,19 @@ def self_test():
     good = [("Dorvel.exe", EXE), ("readme.txt", README)]
     # what, entries (None: no file, bytes: the file itself), the failure it must report
     plants = [
-        ("a missing ZIP",           None,                                                    "no such file"),
-        ("an empty ZIP",            b"",                                                     "empty"),
-        ("a text file",             b"not a ZIP\n",                                          "not a ZIP"),
-        ("an empty archive",        [],                                                      "entries []"),
-        ("the entries swapped",     good[::-1],                                              "expected Dorvel.exe then"),
-        ("a third entry",           good + [("extra.txt", b"x")],                            "expected Dorvel.exe then"),
-        ("Unix times",              [good[0], ("readme.txt", README, WHEN, b"UT\x05\x00\x01\0\0\0\0")],
-                                                                                             "extra field"),
-        ("two dates",               [good[0], ("readme.txt", README, (2021, 1, 1, 0, 0, 0))], "its own date"),
-        ("another exe",             [("Dorvel.exe", EXE + b"x"), good[1]],                    "is not"),
-        ("no byte order mark",      [good[0], ("readme.txt", README[3:])],                    "no UTF-8 byte order mark"),
-        ("a line end without CR",   [good[0], ("readme.txt", README + b"x\n")],               "without CR"),
-        ("an empty readme",         [good[0], ("readme.txt", b"\xef\xbb\xbf")],               "no line"),
-        ("not UTF-8",               [good[0], ("readme.txt", b"\xef\xbb\xbf\xe0\r\n")],       "not UTF-8"),
+        ("a missing ZIP", None, "no such file"),
+        ("an empty ZIP", b"", "empty"),
+        ("a text file", b"not a ZIP\n", "not a ZIP"),
+        ("an empty archive", [], "entries []"),
+        ("the entries swapped", good[::-1], "expected Dorvel.exe then"),
+        ("a third entry", good + [("extra.txt", b"x")], "expected Dorvel.exe then"),
+        ("Unix times", [good[0], ("readme.txt", README, WHEN, b"UT\x05\x00\x01\0\0\0\0")], "extra field"),
+        ("two dates", [good[0], ("readme.txt", README, (2021, 1, 1, 0, 0, 0))], "its own date"),
+        ("another exe", [("Dorvel.exe", EXE + b"x"), good[1]], "is not"),
+        ("no byte order mark", [good[0], ("readme.txt", README[3:])], "no UTF-8 byte order mark"),
+        ("a line end without CR", [good[0], ("readme.txt", README + b"x\n")], "without CR"),
+        ("an empty readme", [good[0], ("readme.txt", b"\xef\xbb\xbf")], "no line"),
+        ("not UTF-8", [good[0], ("readme.txt", b"\xef\xbb\xbf\xe0\r\n")], "not UTF-8"),
     ]
     errors = []
     with tempfile.TemporaryDirectory() as folder:
@@ -123,8 +122,11 @@ def self_test():
                 write_zip(path, entries)
             errors.append(expect_refusal("check_zip", what, command + [path, exe], path, reason=reason))
         missing_exe = os.path.join(folder, "missing.exe")
-        errors.append(expect_refusal("check_zip", "a missing exe", command + [os.path.join(folder, "good.zip"),
-                                     missing_exe], missing_exe, 2))
+        errors.append(
+            expect_refusal(
+                "check_zip", "a missing exe", command + [os.path.join(folder, "good.zip"), missing_exe], missing_exe, 2
+            )
+        )
     return self_test_verdict("check_zip", errors)
 
 

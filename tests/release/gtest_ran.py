@@ -54,21 +54,37 @@ def run(path, what, command):
 
 def report(*results):
     """A report with one test a result: (status, result, failed)."""
-    return json.dumps({"tests": len(results), "testsuites": [{"name": "S", "testsuite": [
-        {"name": f"T{k}", "classname": "S", "status": status, "result": result,
-         **({"failures": [{"failure": "x"}]} if failed else {})}
-        for k, (status, result, failed) in enumerate(results)]}]})
+    return json.dumps(
+        {
+            "tests": len(results),
+            "testsuites": [
+                {
+                    "name": "S",
+                    "testsuite": [
+                        {
+                            "name": f"T{k}",
+                            "classname": "S",
+                            "status": status,
+                            "result": result,
+                            **({"failures": [{"failure": "x"}]} if failed else {}),
+                        }
+                        for k, (status, result, failed) in enumerate(results)
+                    ],
+                }
+            ],
+        }
+    )
 
 
 def self_test(program):
     ok = ("RUN", "COMPLETED", False)
     plants = [
-        ("a missing report",   None,                                            2, "no such file"),
-        ("an empty report",    "",                                              2, "empty"),
-        ("not a report",       "[==========] 0 tests\n",                        2, "not a googletest report"),
-        ("no test selected",   report(),                                        1, "0 tests run, fewer than 1"),
-        ("tests filtered out", report(("NOTRUN", "SUPPRESSED", False)),          1, "0 tests run, fewer than 1"),
-        ("a test failed",      report(ok, ("RUN", "COMPLETED", True)),          1, "FAIL: planted: S.T1"),
+        ("a missing report", None, 2, "no such file"),
+        ("an empty report", "", 2, "empty"),
+        ("not a report", "[==========] 0 tests\n", 2, "not a googletest report"),
+        ("no test selected", report(), 1, "0 tests run, fewer than 1"),
+        ("tests filtered out", report(("NOTRUN", "SUPPRESSED", False)), 1, "0 tests run, fewer than 1"),
+        ("a test failed", report(ok, ("RUN", "COMPLETED", True)), 1, "FAIL: planted: S.T1"),
     ]
     errors = []
     with tempfile.TemporaryDirectory() as folder:
@@ -88,18 +104,40 @@ def self_test(program):
         # no test and passes, and the real one filtered to no test.
         stand_ins = [
             ("a program that writes no report", ["true"], 2, "no such file"),
-            ("a program that runs no test",
-             ["sh", "-c", f"echo '{report()}' >\"${{1#--gtest_output=json:}}\"", "sh"], 1, "0 tests run, fewer than 1"),
-            ("a program that fails after its report",
-             ["sh", "-c", f"echo '{report(ok)}' >\"${{1#--gtest_output=json:}}\"; exit 3", "sh"], 1, "exited with 3"),
+            (
+                "a program that runs no test",
+                ["sh", "-c", f"echo '{report()}' >\"${{1#--gtest_output=json:}}\"", "sh"],
+                1,
+                "0 tests run, fewer than 1",
+            ),
+            (
+                "a program that fails after its report",
+                ["sh", "-c", f"echo '{report(ok)}' >\"${{1#--gtest_output=json:}}\"; exit 3", "sh"],
+                1,
+                "exited with 3",
+            ),
         ]
         if program:
-            stand_ins.append(("the unit program filtered to no test",
-                              program + ["--gtest_filter=Planted.NoSuchTest"], 1, "0 tests run, fewer than 1"))
+            stand_ins.append(
+                (
+                    "the unit program filtered to no test",
+                    program + ["--gtest_filter=Planted.NoSuchTest"],
+                    1,
+                    "0 tests run, fewer than 1",
+                )
+            )
         for number, (what, stand_in, status, reason) in enumerate(stand_ins):
             path = os.path.join(folder, f"run{number}.json")
-            errors.append(expect_refusal("gtest_ran", what, command + ["--run", path, "planted"] + stand_in,
-                                         path if status == 2 else "planted", status, reason))
+            errors.append(
+                expect_refusal(
+                    "gtest_ran",
+                    what,
+                    command + ["--run", path, "planted"] + stand_in,
+                    path if status == 2 else "planted",
+                    status,
+                    reason,
+                )
+            )
     return self_test_verdict("gtest_ran", errors)
 
 

@@ -96,10 +96,12 @@ def self_test(exe):
         path = os.path.join(folder, "changed.exe")
         with open(path, "wb") as f:
             f.write(changed)
-        errors.append(expect_refusal("pe_diff", "a byte of code changed", command + [path], ".text+0x10",
-                                     1, "section .text: contents differ"))
-        errors.append(expect_refusal("pe_diff", "a missing file", command + [path + ".missing"],
-                                     path + ".missing", 2))
+        errors.append(
+            expect_refusal(
+                "pe_diff", "a byte of code changed", command + [path], ".text+0x10", 1, "section .text: contents differ"
+            )
+        )
+        errors.append(expect_refusal("pe_diff", "a missing file", command + [path + ".missing"], path + ".missing", 2))
         if main(["pe_diff", exe, exe]) != 0:
             errors.append(f"pe_diff: self-test: {exe} differs from itself")
     return self_test_verdict("pe_diff", errors)

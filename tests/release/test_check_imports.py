@@ -23,21 +23,33 @@ LINK = ["-static", "-mwindows", "-s", "-Wl,--dynamicbase", "-Wl,--nxcompat", "-W
 EMPTY = "return 0;"
 CASES = [
     # name                  body of WinMain                                   extra flags             expected failure
-    ("empty program",       EMPTY,                                            [],                     None),
-    ("registry write",      'HKEY k; RegCreateKeyA(HKEY_CURRENT_USER, "S", &k);'
-                            ' return RegSetValueExA(k, "v", 0, REG_SZ, (const BYTE*)"x", 2);',
-                                                                              ["-ladvapi32"],         "writes the registry"),
-    ("network",             "return (int)socket(AF_INET, SOCK_STREAM, 0);",   ["-lws2_32"],           "WS2_32.dll: network access"),
-    ("file write",          'return CreateFileA("x", GENERIC_WRITE, 0, 0, CREATE_ALWAYS, 0, 0) != 0;',
-                                                                              [],                     "CreateFileA: file access"),
-    ("file through the CRT", 'return fopen("x", "w") != 0;',                  [],                     "fopen: file access through the C runtime"),
-    ("starts a program",    'return WinExec("calc", 1);',                     [],                     "WinExec: starts a program"),
-    ("unlisted KERNEL32",   "return (int)GetTickCount();",                    [],                     "GetTickCount: no recorded reason"),
-    ("other DLL",           "return (int)(INT_PTR)ShellExecuteA(0, 0, 0, 0, 0, 0);",
-                                                                              ["-lshell32"],          "not one of the program's five DLLs"),
-    ("no DEP",              EMPTY,                                            ["-Wl,--disable-nxcompat"], "DEP off"),
-    ("no ASLR",             EMPTY,                                            ["-Wl,--disable-dynamicbase"], "ASLR off"),
-    ("W+X section",         EMPTY,                                            ["objcopy"],            "section .text is writable and executable"),
+    ("empty program", EMPTY, [], None),
+    (
+        "registry write",
+        'HKEY k; RegCreateKeyA(HKEY_CURRENT_USER, "S", &k);'
+        ' return RegSetValueExA(k, "v", 0, REG_SZ, (const BYTE*)"x", 2);',
+        ["-ladvapi32"],
+        "writes the registry",
+    ),
+    ("network", "return (int)socket(AF_INET, SOCK_STREAM, 0);", ["-lws2_32"], "WS2_32.dll: network access"),
+    (
+        "file write",
+        'return CreateFileA("x", GENERIC_WRITE, 0, 0, CREATE_ALWAYS, 0, 0) != 0;',
+        [],
+        "CreateFileA: file access",
+    ),
+    ("file through the CRT", 'return fopen("x", "w") != 0;', [], "fopen: file access through the C runtime"),
+    ("starts a program", 'return WinExec("calc", 1);', [], "WinExec: starts a program"),
+    ("unlisted KERNEL32", "return (int)GetTickCount();", [], "GetTickCount: no recorded reason"),
+    (
+        "other DLL",
+        "return (int)(INT_PTR)ShellExecuteA(0, 0, 0, 0, 0, 0);",
+        ["-lshell32"],
+        "not one of the program's five DLLs",
+    ),
+    ("no DEP", EMPTY, ["-Wl,--disable-nxcompat"], "DEP off"),
+    ("no ASLR", EMPTY, ["-Wl,--disable-dynamicbase"], "ASLR off"),
+    ("W+X section", EMPTY, ["objcopy"], "section .text is writable and executable"),
 ]
 
 SOURCE = """#include <winsock2.h>
@@ -62,8 +74,13 @@ def build(directory, name, body, flags):
 
 def runtime_major():
     """The MinGW-w64 runtime's major version, as the compiler's headers give it."""
-    defines = subprocess.run([CXX, "-dM", "-E", "-x", "c++", "-"], input="#include <_mingw_mac.h>\n",
-                             capture_output=True, text=True, check=True).stdout
+    defines = subprocess.run(
+        [CXX, "-dM", "-E", "-x", "c++", "-"],
+        input="#include <_mingw_mac.h>\n",
+        capture_output=True,
+        text=True,
+        check=True,
+    ).stdout
     for line in defines.splitlines():
         if line.startswith("#define __MINGW64_VERSION_MAJOR "):
             return int(line.split()[2])
@@ -74,16 +91,20 @@ def start_up_rows(runtime):
     rows = set()
     for dll in check_imports.EXACT_DLLS:
         for name, reason in check_imports.REASONS[dll].items():
-            if reason.startswith(("C runtime", "GCC start-up")) and \
-                    runtime >= check_imports.START_UP_SINCE.get((dll, name), 0):
+            if reason.startswith(("C runtime", "GCC start-up")) and runtime >= check_imports.START_UP_SINCE.get(
+                (dll, name), 0
+            ):
                 rows.add((dll, name))
     return rows
 
 
 def imports_of(path):
     pe = pefile.PE(path)
-    return {(entry.dll.decode().lower(), function.name.decode())
-            for entry in pe.DIRECTORY_ENTRY_IMPORT for function in entry.imports}
+    return {
+        (entry.dll.decode().lower(), function.name.decode())
+        for entry in pe.DIRECTORY_ENTRY_IMPORT
+        for function in entry.imports
+    }
 
 
 def main():
@@ -110,16 +131,19 @@ def main():
             if data is not None:
                 with open(path, "wb") as f:
                     f.write(data)
-            errors.append(expect_refusal("check_imports", what,
-                                         [sys.executable, check_imports.__file__, path], path, 2))
+            errors.append(
+                expect_refusal("check_imports", what, [sys.executable, check_imports.__file__, path], path, 2)
+            )
         errors = [e for e in errors if e]
 
         empty = build(directory, "reference", EMPTY, [])
         needed = {row for row in imports_of(empty) if row[0] in check_imports.EXACT_DLLS}
         runtime = runtime_major()
         rows = start_up_rows(runtime)
-        print(f"the start-up of MinGW-w64 {runtime}'s runtime imports {len(needed)} functions of"
-              f" {' and '.join(sorted(check_imports.EXACT_DLLS))}")
+        print(
+            f"the start-up of MinGW-w64 {runtime}'s runtime imports {len(needed)} functions of"
+            f" {' and '.join(sorted(check_imports.EXACT_DLLS))}"
+        )
         for dll, name in sorted(needed - rows):
             errors.append(f"the start-up imports {dll} {name}, which has no start-up row for runtime {runtime}")
         for dll, name in sorted(rows - needed):

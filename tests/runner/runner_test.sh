@@ -72,7 +72,7 @@ started() { reached "$1" started started; }
 while read -r case_name status text stages; do
     [ -n "$case_name" ] || continue
     cases=$((cases + 1))
-    # shellcheck disable=SC2086
+    # shellcheck disable=SC2086 # the stages, a word each
     "$runner" $stages >"$scratch/out" 2>&1
     expect "$status" "$(echo "$text" | tr '~' ' ')" "$scratch/out" $?
 done <<'CASES'

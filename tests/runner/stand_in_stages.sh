@@ -5,6 +5,7 @@
 # counts on time: "after_failure" waits for the run's own failure marker.
 
 # name          priority limit  needs  title
+# shellcheck disable=SC2034 # read by scripts/test.sh, which sources this
 STAGE_TABLE='
 good            normal   60     -      a stage that passes
 good_low        low      60     -      a stage that passes, at the lowest priority

@@ -1,13 +1,9 @@
 "use strict";
-// The page's side of the form: the module (core/ and form/ with their host) does every rule,
-// guard and conversion; this only hands texts over and tells it what changed. Texts cross as
-// Windows-1251 bytes, one a character; a character Windows-1251 lacks becomes "?", as Windows'
-// own ANSI conversion makes it.
-(function () {
-  const fields = [];  // by FieldId
-  for (const element of document.querySelectorAll("#client [name]")) fields[Number(element.name)] = element;
-
-  // Both directions as tables, made once from the browser's own decoder.
+// The form reads a field's text as Windows-1251 bytes, one a character, as FieldAccess promises
+// every host (form/include/varnitz/form.h): a character 1251 lacks is one "?", a surrogate pair
+// being one character, and never a look-alike. Both directions as tables, made once from the
+// browser's own decoder.
+const windows1251 = (function () {
   const decoder = new TextDecoder("windows-1251");
   const characterOf = [];
   const byteOf = new Map();  // UTF-16 unit -> byte, for the characters Windows-1251 has
@@ -18,7 +14,6 @@
   }
   const kUnknown = 0x3F;  // "?"
 
-  // A surrogate pair is one character, and becomes one "?".
   function pairAt(text, i) {
     const unit = text.charCodeAt(i);
     if (unit < 0xD800 || unit > 0xDBFF || i + 1 >= text.length) return false;
@@ -26,6 +21,7 @@
     return next >= 0xDC00 && next <= 0xDFFF;
   }
 
+  // Characters, which is bytes once written.
   function lengthOf(text) {
     let n = text.length;
     for (let i = 0; i < text.length; i++) {
@@ -52,6 +48,16 @@
     }
     return n;
   }
+
+  return { characterOf, lengthOf, writeBytes };
+})();
+
+// The page's side of the form: the module (core/ and form/ with their host) does every rule,
+// guard and conversion; this only hands texts over and tells it what changed.
+(function () {
+  const fields = [];  // by FieldId
+  for (const element of document.querySelectorAll("#client [name]")) fields[Number(element.name)] = element;
+  const { characterOf, lengthOf, writeBytes } = windows1251;
 
   let memory = null;
   const page = {

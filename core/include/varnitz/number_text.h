@@ -72,15 +72,15 @@ double ParseDecimal(const char* text);
 // they get the form of zero (with their sign bit).
 constexpr int kMaxFormDigits = 17;
 struct SeventeenDigitForm {
-    bool negative;                     // the sign bit, also for -0
-    char digits[kMaxFormDigits + 1];   // NUL-terminated; no leading or trailing '0', "0" for zero
-    int length;                        // 1..17
-    int point;                         // 0 for zero
+    bool negative;                    // the sign bit, also for -0
+    char digits[kMaxFormDigits + 1];  // NUL-terminated; no leading or trailing '0', "0" for zero
+    int length;                       // 1..17
+    int point;                        // 0 for zero
 };
 SeventeenDigitForm MakeSeventeenDigitForm(double x);
 
-constexpr int kSixDigitsMaxLength = 13;                          // "-1.23457e-100"
-constexpr int kSixDigitsBufferSize = kSixDigitsMaxLength + 1;   // with the NUL
+constexpr int kSixDigitsMaxLength = 13;                        // "-1.23457e-100"
+constexpr int kSixDigitsBufferSize = kSixDigitsMaxLength + 1;  // with the NUL
 
 // Writes the text and a NUL into `buffer` (at least kSixDigitsBufferSize bytes); returns the length.
 int FormatSixDigits(double x, char* buffer);

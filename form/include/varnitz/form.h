@@ -40,6 +40,7 @@ struct FieldInfo {
 };
 
 // Indexed by FieldId. Defined here so that the shell builds its controls from it at compile time.
+// clang-format off
 inline constexpr FieldInfo kFieldTable[kFieldCount] = {
     // id                   role               entry                       label          unit     start text
     {VoltageField,          FieldRole::Input,  FieldEntry::DigitsOnly,     "Напряжение:", "В",     "2200"},
@@ -54,9 +55,19 @@ inline constexpr FieldInfo kFieldTable[kFieldCount] = {
     {PlateCapacitanceField, FieldRole::Result, FieldEntry::ReadOnly,       "C =",         "пФ",    nullptr},
     {MaterialList,          FieldRole::List,   FieldEntry::ListChoice,     nullptr,       nullptr, nullptr},
 };
+// clang-format on
 
 // What the form needs from its host. A host over real controls calls OnFieldUpdated for a field
 // before SetFieldText into it returns; the rules make that nested call harmless.
+//
+// Texts are Windows-1251 bytes, one a character. A field that shows a character 1251 lacks (a
+// Unicode control, a browser's input) reads it as one "?": a surrogate pair is one character, and
+// no look-alike is taken, for a look-alike makes another number of what the field shows ("10²"
+// would read as 102; it reads "10?", which is 10, as any text that stops being a number). The
+// length is that of the text so read. Every host follows it; tests/unmapped_characters.txt holds
+// the cases both the exe and the page are tested with. A field that holds 1251 text itself (a
+// control made by the single-byte functions on a 1251 system) has nothing to convert: the system
+// converted what was pasted into it, and the field shows what it holds.
 class FieldAccess {
 public:
     // Characters in the field's text; for MaterialList the selected name's length, 0 for none.

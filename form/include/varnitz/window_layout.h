@@ -31,7 +31,7 @@ struct WindowControl {
     const char* caption;  // frames only; every other text is the field table's
     int field;            // the FieldId it shows or names, or kNoField
     LayoutRect rect;
-    int frame;            // the row of the innermost frame it stands in, or kNoFrame
+    int frame;  // the row of the innermost frame it stands in, or kNoFrame
 };
 
 // Row numbers of the frames, for the frame column; checked against the table below it.
@@ -42,6 +42,7 @@ constexpr int kDielectricFrame = 24;
 
 // In creation order, which is also the z-order, first on top. The list comes last although it
 // stands between the rows of d and epsilon.
+// clang-format off
 inline constexpr WindowControl kWindowControls[] = {
     // kind                     caption                                      field                  x    y    w    h    frame
     {ControlKind::OuterFrame, "Энергия заряда и реактивное сопротивление", kNoField,              {5,   20,  415, 130}, kNoFrame},
@@ -80,12 +81,11 @@ inline constexpr WindowControl kWindowControls[] = {
     // The list's height is the whole control's, the opened list included.
     {ControlKind::List,       nullptr,                                     MaterialList,          {15,  350, 135, 20},  kDielectricFrame},
 };
+// clang-format on
 constexpr int kWindowControlCount = sizeof kWindowControls / sizeof kWindowControls[0];
 static_assert(kWindowControlCount == 34, "four frames, nineteen labels, ten fields and the list");
 
-constexpr bool IsFrame(ControlKind kind) {
-    return kind == ControlKind::OuterFrame || kind == ControlKind::InnerFrame;
-}
+constexpr bool IsFrame(ControlKind kind) { return kind == ControlKind::OuterFrame || kind == ControlKind::InnerFrame; }
 
 // True when `rows` are the rows of all the table's frames, in the table's order.
 constexpr bool AreTheFrameRows(const int* rows, int count) {

@@ -23,13 +23,17 @@
 //                            it cannot)
 //   installability()         Chromium: what the browser says of the served page as an app (its
 //                            installability errors, and its manifest as parsed, with the errors)
+//   zoom(level)              the reader's zoom of a page opened on a desktop (kDesktop), as the
+//                            engine does it (see zoom; none where noZoom says why), done once the
+//                            page has the zoom's pixel ratio and has painted
 // early, where given, is the source of a function to run in the page before its own script, where
-// the driver can (earlyScripts); phone, where given, is { ratio, touch, screen }: the device pixel ratio, a touch screen (Chromium:
-// a mobile viewport with touch emulation) and the screen's size; a touch screen's screen is the
-// viewport, others keep the engine's own unless given. An engine says in ratios which ratios its
-// driver can set, in touch and touchEvents what its taps are, and in policyReports whether the
-// console's reports of the Content Security Policy reach it. WebKit's screen is its Xvfb's,
-// narrower than the page (kWebKitScreen), as a phone's is.
+// the driver can (earlyScripts); phone, where given, is { ratio, touch, screen }: the device pixel
+// ratio, a touch screen (Chromium: a mobile viewport with touch emulation; Firefox: a coarse
+// pointer) and the screen's size; a touch screen's screen is the viewport, others keep the
+// engine's own unless given. Firefox's pointer is otherwise a desktop's mouse. An engine says in
+// ratios which ratios its driver can set, in touch and touchEvents what its taps are, and in
+// policyReports whether the console's reports of the Content Security Policy reach it. WebKit's
+// screen is its Xvfb's, narrower than the page (kWebKitScreen), as a phone's is.
 // Every wait is for a condition, bounded by kLimitMs: a browser that stops answering fails the test
 // that waited, naming the wait.
 import { execFileSync, spawn } from "node:child_process";

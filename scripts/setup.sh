@@ -16,7 +16,7 @@ g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64
 wine64 wine32:i386 qemu-user-static fonts-wine
 xvfb imagemagick x11-utils locales
 python3 python3-pefile zip unzip file procps
-chromium nodejs firefox-esr webkit2gtk-driver
+chromium nodejs firefox-esr webkit2gtk-driver xdotool
 "
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -24,8 +24,9 @@
 //   installability()         Chromium: what the browser says of the served page as an app (its
 //                            installability errors, and its manifest as parsed, with the errors)
 //   zoom(level)              the reader's zoom of a page opened on a desktop (kDesktop), as the
-//                            engine does it (see zoom; none where noZoom says why), done once the
-//                            page has the zoom's pixel ratio and has painted
+//                            engine does it (see zoom, up to zoomMost; none where noZoom says
+//                            why), done once the page has it and has painted; gives what a CSS
+//                            pixel then is in the screen's
 // early, where given, is the source of a function to run in the page before its own script, where
 // the driver can (earlyScripts); phone, where given, is { ratio, touch, screen }: the device pixel
 // ratio, a touch screen (Chromium: a mobile viewport with touch emulation; Firefox: a coarse
@@ -52,10 +53,12 @@ export const kLimitMs = 120000;
 
 export const ENGINES = ["chromium", "firefox", "webkit"];
 
-export function launch(name) {
+// options.screen: a desktop's screen (kDesktop) for an engine whose screen is the browser's own
+// (WebKit's, otherwise a phone's); the others set theirs for each page.
+export function launch(name, options = {}) {
   const engine = { chromium: launchChromium, firefox: launchFirefox, webkit: launchWebKit }[name];
   if (!engine) throw new Error(`no engine "${name}" (${ENGINES.join(", ")})`);
-  return engine();
+  return engine(options);
 }
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -192,6 +195,7 @@ async function launchChromium() {
             height: Math.floor(kDesktop.height / level), deviceScaleFactor: level, mobile: false,
             screenWidth: kDesktop.width, screenHeight: kDesktop.height });
           await evaluate(ratioReached, level);
+          return evaluate(() => devicePixelRatio);
         },
         async installability() {
           const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
@@ -409,6 +413,7 @@ async function launchFirefox() {
           await send("browsingContext.activate", { context });
           await inWindow(`ZoomManager.setZoomForBrowser(gBrowser.selectedBrowser, ${level})`);
           await evaluate(ratioReached, level);
+          return evaluate(() => devicePixelRatio);
         },
         async resize(size) {
           await screen(size);
@@ -477,14 +482,17 @@ const kMiniBrowser = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 // Its driver sets no screen: the display's is a phone's, narrower than the page, and the windows
 // of the desktop cases are wider than it, as X lets them be.
 const kWebKitScreen = "400x1000x24";
+// MiniBrowser's zoom: its window's Ctrl+Plus, by 1.2 a step, to 300% at most (1.2 to the sixth,
+// 299%: a seventh step does nothing).
+const kZoomStep = 1.2, kZoomSteps = 6;
 
 // An Xvfb display from scripts/wine_session.sh, kept until its shell's standard input closes. The
 // helper is told the checkout it belongs to, wherever the build tree lies.
-async function display() {
+async function display(screen) {
   const helper = join(root, "scripts/wine_session.sh");
   const holder = spawn("sh", ["-c", '. "$0"; VARNITZ_OWN_DISPLAY=1 wine_session_display || exit 1; ' +
     'trap wine_session_cleanup EXIT; echo "$DISPLAY"; read -r _', helper],
-  { stdio: ["pipe", "pipe", "inherit"], env: { ...process.env, VARNITZ_ROOT: root, VARNITZ_XVFB_SCREEN: kWebKitScreen } });
+  { stdio: ["pipe", "pipe", "inherit"], env: { ...process.env, VARNITZ_ROOT: root, VARNITZ_XVFB_SCREEN: screen } });
   const name = await bounded(new Promise((done, fail) => {
     let out = "";
     holder.stdout.on("data", (chunk) => {
@@ -565,8 +573,8 @@ function readlinkSafe(path) {
 // A display that answers, the driver listening on its port, a session. The display is asked
 // before MiniBrowser may open it; the driver gets a port the kernel just chose, and is waited for
 // until it listens there itself (not another process that took the port meanwhile) or ends.
-async function webkitSession() {
-  const screen = await display();
+async function webkitSession(size) {
+  const screen = await display(size);
   await until(async () => (await displayAnswers(screen.name)) || null, `webkit: the display ${screen.name} answering`)
     .catch((error) => {
       screen.close();
@@ -607,6 +615,7 @@ async function webkitSession() {
       "webkitgtk:browserOptions": { binary: process.env.VARNITZ_MINIBROWSER || kMiniBrowser, args: ["--automation"] } } } });
     const session = `/session/${created.sessionId}`;
     return { call: (method, path, body) => call(method, session + path, body), version: created.capabilities.browserVersion,
+      display: screen.name,
       stop: async () => {
         await call("DELETE", session, undefined).catch(() => {});
         stop();
@@ -617,8 +626,8 @@ async function webkitSession() {
   }
 }
 
-async function launchWebKit() {
-  const session = await webkitSession();
+async function launchWebKit({ screen = null } = {}) {
+  const session = await webkitSession(screen ? `${screen.width}x${screen.height}x24` : kWebKitScreen);
   const frames = mkdtempSync(join(tmpdir(), "varnitz-webkit-"));  // the pages that frame a narrow screen
   const { call } = session;
   const element = async (selector) => (await call("POST", "/element", { using: "css selector", value: selector }))[kElement];
@@ -631,9 +640,12 @@ async function launchWebKit() {
     mouseOnOptions: "the opened list is a GTK menu outside the page, where no WebDriver pointer reaches: the entry is " +
       "chosen with WebDriver's Element Click on the option, which WebKit carries out as a pick from the list",
     ratios: [1],  // MiniBrowser on Xvfb: no other device pixel ratio
-    zoom: null,
-    noZoom: "WebKitWebDriver has no command for the page's zoom, and MiniBrowser takes its zoom keys in its window, " +
-      "which WebDriver's key actions pass by (they are handed to the page)",
+    // WebKitWebDriver has no command for the zoom, and its key actions go to the page, past the
+    // window's zoom keys: those are pressed on the display as a reader does (xdotool).
+    zoom: screen ? `MiniBrowser's own zoom, its window's Ctrl+Plus as real key events (xdotool), by ${kZoomStep} a step ` +
+      `to ${Math.round(kZoomStep ** kZoomSteps * 100)}% at most, on a ${screen.width} x ${screen.height} screen` : null,
+    zoomMost: kZoomStep ** kZoomSteps,
+    noZoom: screen ? null : "the screen of this WebKit is a phone's; launch(\"webkit\", { screen: kDesktop }) zooms",
     earlyScripts: false,  // W3C WebDriver runs scripts only in a loaded page
     policyReports: null,  // no console at all
     touch: "touch pointer actions (W3C WebDriver), which WebKitGTK without a touch screen hands the page as mouse events",
@@ -664,6 +676,18 @@ async function launchWebKit() {
         await call("DELETE", "/actions");
       };
       const size = await evaluate(() => [innerWidth, innerHeight]);
+      // A zoom key pressed on the display, done once the page's viewport has changed with it.
+      let zoomed = false;
+      const zoomKey = async (key) => {
+        const env = { ...process.env, DISPLAY: session.display };
+        const windows = execFileSync("xdotool", ["search", "--class", "MiniBrowser"], { env, encoding: "utf8" }).trim().split("\n");
+        const before = await evaluate(() => innerWidth);
+        execFileSync("xdotool", ["windowfocus", "--sync", windows.at(-1), "key", "--clearmodifiers", key], { env });
+        await evaluate((w) => new Promise(function look(done) {
+          if (innerWidth !== w) done(true);
+          else addEventListener("resize", () => look(done), { once: true });
+        }), before);
+      };
       return {
         foreign: null, errors: null, console: null, viewport: { width: size[0], height: size[1] },
         evaluate,
@@ -697,6 +721,17 @@ async function launchWebKit() {
         async pick(selector, index) {
           await call("POST", `/element/${await element(`${selector} > option:nth-child(${index + 1})`)}/click`, {});
         },
+        // One step a key, each done once the page has its narrower viewport. What one CSS pixel
+        // then is on the screen: the zoom, which leaves the pixel ratio at 1 here.
+        async zoom(level) {
+          if (!screen) throw new Error("webkit: no zoom on a phone's screen");
+          const steps = Math.round(Math.log(level) / Math.log(kZoomStep));
+          if (steps > kZoomSteps) throw new Error(`webkit: MiniBrowser zooms to ${Math.round(kZoomStep ** kZoomSteps * 100)}% at most`);
+          for (let i = 0; i < steps; i++) await zoomKey("ctrl+plus");
+          zoomed = true;
+          await evaluate(painted);
+          return viewport.width / (await evaluate(() => innerWidth));
+        },
         async named(role, name) {
           const ids = [];
           // The controls and whatever has a role of its own: asking every element takes long.
@@ -725,6 +760,7 @@ async function launchWebKit() {
           if (crop) execFileSync("convert", [path, "-crop", `${crop[0]}x${crop[1]}+${crop[2]}+${crop[3]}`, "+repage", path]);
         },
         async close() {
+          if (zoomed) await zoomKey("ctrl+0");  // the window's zoom outlives the page
           await call("POST", "/frame", { id: null });
           await call("POST", "/url", { url: "about:blank" });
         },

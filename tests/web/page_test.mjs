@@ -897,23 +897,33 @@ describe("the reader's zoom", () => {
   // A desktop browser's zoom as the engine does it (engine.zoom), on a 1,024 x 768 screen. The page
   // leaves it alone: the text grows with the zoom, and the reader pans.
   const labels = layout.controls.filter((c) => c.kind === "label").map((c) => c.element);
+  // WebKit's screen is a phone's: its zoom is tried in a browser of its own on a desktop's screen.
+  let zoomer;
+  before(async () => { zoomer = engine.zoom ? engine : await launch(engineName, { screen: kDesktop }); });
+  after(async () => {
+    if (zoomer !== engine) await zoomer?.close();
+  });
   async function labelHeight(url, zoom) {
-    const page = await engine.open(url, kDesktop);
-    if (zoom !== 1) await page.zoom(zoom);
+    const page = await zoomer.open(url, kDesktop);
+    const pixel = zoom === 1 ? 1 : await page.zoom(zoom);  // a CSS pixel, in the screen's
     const seen = await page.evaluate((ids) => ({ ratio: devicePixelRatio, screen: screen.width,
       heights: ids.map((id) => screenBox(document.getElementById(id)).height) }), labels);  // eslint-disable-line no-undef
     await page.close();
-    assert.equal(seen.ratio, zoom, "the pixel ratio is the zoom's");
-    return { height: Math.min(...seen.heights) * seen.ratio, screen: seen.screen };  // in the screen's pixels
+    assert.ok(Math.abs(pixel / zoom - 1) <= 0.01, `the engine's zoom ${pixel} for ${zoom}`);
+    return { height: Math.min(...seen.heights) * pixel, screen: seen.screen };  // in the screen's pixels
   }
   async function heights(url, t) {
-    if (!engine.zoom) {
-      t.skip(engine.noZoom);
+    if (!zoomer.zoom) {
+      t.skip(zoomer.noZoom);
       return null;
     }
     const base = await labelHeight(url, 1);
     const zoomed = [];
     for (const zoom of [3, 4]) {
+      if (zoom > (zoomer.zoomMost ?? Infinity) * 1.01) {
+        console.log(`# ${engineName}: no ${zoom * 100}%, past the engine's largest zoom (${Math.round(zoomer.zoomMost * 100)}%)`);
+        continue;
+      }
       const { height, screen } = await labelHeight(url, zoom);
       zoomed.push({ zoom, k: height / base.height, screen });
     }
@@ -924,7 +934,7 @@ describe("the reader's zoom", () => {
   }
 
   test("at 300% and 400% on a 1024 x 768 screen the labels' text is 3 and 4 times as high", async (t) => {
-    console.log(`# ${engineName}, zoom: ${engine.zoom ?? engine.noZoom}`);
+    console.log(`# ${engineName}, zoom: ${zoomer.zoom ?? zoomer.noZoom}`);
     for (const { zoom, k } of (await heights(pageUrl, t)) ?? []) {
       assert.ok(Math.abs(k / zoom - 1) <= 0.05, `${k.toFixed(3)} times as high at ${zoom * 100}%`);
     }

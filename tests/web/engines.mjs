@@ -680,9 +680,11 @@ async function launchWebKit({ screen = null } = {}) {
       let zoomed = false;
       const zoomKey = async (key) => {
         const env = { ...process.env, DISPLAY: session.display };
-        const windows = execFileSync("xdotool", ["search", "--class", "MiniBrowser"], { env, encoding: "utf8" }).trim().split("\n");
+        // Its one window on the screen (GTK's group leader beside it is never shown).
+        const [window] = execFileSync("xdotool", ["search", "--onlyvisible", "--class", "MiniBrowser"], { env, encoding: "utf8" })
+          .trim().split("\n");
         const before = await evaluate(() => innerWidth);
-        execFileSync("xdotool", ["windowfocus", "--sync", windows.at(-1), "key", "--clearmodifiers", key], { env });
+        execFileSync("xdotool", ["windowfocus", "--sync", window, "key", "--clearmodifiers", key], { env });
         await evaluate((w) => new Promise(function look(done) {
           if (innerWidth !== w) done(true);
           else addEventListener("resize", () => look(done), { once: true });

@@ -31,13 +31,14 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 trap 'exit 141' PIPE  # a closed output (`| head`) would end the shell without its EXIT trap
 
-# A free port, which the server names in its first line.
+# A free port, which the server names in its first line (within two minutes, however busy the
+# machine).
 /usr/bin/python3 scripts/serve_web.py "$page_dir" >"$log" 2>&1 &
 server_pid=$!
 tries=0
 until folder_url=$(sed -n '1s|^\(http://127\.0\.0\.1:[0-9]*/\)$|\1|p' "$log") && [ -n "$folder_url" ]; do
     tries=$((tries + 1))
-    if ! kill -0 "$server_pid" 2>/dev/null || [ "$tries" -ge 100 ]; then
+    if ! kill -0 "$server_pid" 2>/dev/null || [ "$tries" -ge 1200 ]; then
         cat "$log" >&2
         echo "the server did not start" >&2
         exit 1

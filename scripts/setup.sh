@@ -17,7 +17,7 @@ wine64 wine32:i386 fonts-wine
 xvfb imagemagick x11-utils locales
 python3 python3-pefile zip unzip file procps
 shellcheck clang-format black
-chromium nodejs firefox-esr webkit2gtk-driver
+chromium nodejs firefox-esr webkit2gtk-driver xdotool
 "
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

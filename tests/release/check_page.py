@@ -3,7 +3,7 @@
 elsewhere. Every attribute that names something to load (src, href, ...) and every data-* attribute
 holds a data: URL or a fragment; so does every url() of its style; no @import; its script asks for
 nothing, names no URL and makes no element that loads one, except the site's own manifest and worker
-(make_page.py names them), which it asks for only when served. Its Content Security Policy allows
+(SITE_FILES), which it asks for only when served. Its Content Security Policy allows
 no more than the page needs: its own inline script and style by their hashes, the module it
 compiles, images from data: and its own origin (the manifest's icons), its own worker and manifest,
 and no form target.
@@ -24,11 +24,10 @@ from html.parser import HTMLParser
 
 from check_input import expect_refusal, need_file, refuse, self_test_verdict
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../web/page"))
-sys.dont_write_bytecode = True  # no __pycache__ among the page's templates, which the web tests copy
-from make_page import MANIFEST, WORKER  # noqa: E402  the site's files that the served page asks for
-
 LIMIT = 300 * 1024  # bytes: small enough to mail
+# The only names the page's script may ask for, and only when served: the site's manifest and
+# worker beside it.
+SITE_FILES = ("manifest.webmanifest", "sw.js")
 
 # Attributes whose value the browser loads, or a script may load (data-*).
 URL_ATTRIBUTES = {"src", "href", "srcset", "action", "formaction", "poster", "data", "background", "cite",
@@ -114,7 +113,7 @@ class Page(HTMLParser):
                 self.outside.append(f"<script>: makes a <{found.group(1)}>")
             for found in LITERAL.finditer(data):
                 literal = next(g for g in found.groups() if g is not None)
-                if URL_LIKE.search(literal) and literal not in (MANIFEST, WORKER):
+                if URL_LIKE.search(literal) and literal not in SITE_FILES:
                     self.outside.append(f"<script>: the URL {literal[:60]!r}")
 
 

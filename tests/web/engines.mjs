@@ -23,16 +23,22 @@
 //                            it cannot)
 //   installability()         Chromium: what the browser says of the served page as an app (its
 //                            installability errors, and its manifest as parsed, with the errors)
+//   zoom(level)              the reader's zoom of a page opened on a desktop (kDesktop), as the
+//                            engine does it (see zoom, up to zoomMost; none where noZoom says
+//                            why), done once the page has it and has painted; gives what a CSS
+//                            pixel then is in the screen's
 // early, where given, is the source of a function to run in the page before its own script, where
-// the driver can (earlyScripts); phone, where given, is { ratio, touch, screen }: the device pixel ratio, a touch screen (Chromium:
-// a mobile viewport with touch emulation) and the screen's size; a touch screen's screen is the
-// viewport, others keep the engine's own unless given. An engine says in ratios which ratios its
-// driver can set, in touch and touchEvents what its taps are, and in policyReports whether the
-// console's reports of the Content Security Policy reach it. WebKit's screen is its Xvfb's,
-// narrower than the page (kWebKitScreen), as a phone's is.
-// Every wait is bounded: a browser that stops answering fails the test that waited, naming it.
+// the driver can (earlyScripts); phone, where given, is { ratio, touch, screen }: the device pixel
+// ratio, a touch screen (Chromium: a mobile viewport with touch emulation; Firefox: a coarse
+// pointer) and the screen's size; a touch screen's screen is the viewport, others keep the
+// engine's own unless given. Firefox's pointer is otherwise a desktop's mouse. An engine says in
+// ratios which ratios its driver can set, in touch and touchEvents what its taps are, and in
+// policyReports whether the console's reports of the Content Security Policy reach it. WebKit's
+// screen is its Xvfb's, narrower than the page (kWebKitScreen), as a phone's is.
+// Every wait is for a condition, bounded by kLimitMs: a browser that stops answering fails the test
+// that waited, naming the wait.
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -40,17 +46,33 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 
 const require = createRequire(import.meta.url);
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
-const kCommandMs = 60000;  // one driver command; the differential run's 10,000 cases take a few seconds
+// The one bound on every wait here and in the tests: what a browser, a driver or a page that
+// stopped answering gets before the test that waited fails, naming the wait. Generous, so that a
+// slow or loaded machine only takes longer (a driver command runs up to 10,000 differential cases).
+export const kLimitMs = 120000;
 
 export const ENGINES = ["chromium", "firefox", "webkit"];
 
-export function launch(name) {
+// options.screen: a desktop's screen (kDesktop) for an engine whose screen is the browser's own
+// (WebKit's, otherwise a phone's); the others set theirs for each page.
+export function launch(name, options = {}) {
   const engine = { chromium: launchChromium, firefox: launchFirefox, webkit: launchWebKit }[name];
   if (!engine) throw new Error(`no engine "${name}" (${ENGINES.join(", ")})`);
-  return engine();
+  return engine(options);
 }
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+// A desktop's screen, in its pixels, for the reader's zoom (page.zoom).
+export const kDesktop = { width: 1024, height: 768 };
+// Firefox's pointer capabilities (ui.*PointerCapabilities): coarse 1, fine 2, hover 4.
+const kTouch = 1, kMouse = 2 | 4;
+// Once the page has the pixel ratio k: its resize and resolution listeners have run, and two
+// frames have been painted since.
+function ratioReached(k) {
+  return new Promise(function look(done) {
+    requestAnimationFrame(() => (devicePixelRatio === k ? requestAnimationFrame(() => done(true)) : look(done)));
+  });
+}
 const screenOf = (viewport, phone) => phone?.screen ?? (phone?.touch ? viewport : null);
 // Is a request one the page may make: the page itself, data:, or its own origin when served.
 function ownRequest(url, requested) {
@@ -105,6 +127,7 @@ async function launchChromium() {
       "--disable-background-networking", "--disable-component-update", "--disable-sync"],
     viewport: { width: 800, height: 600 },
   });
+  context.setDefaultTimeout(kLimitMs);
   const version = context.browser()?.version() ?? (await (async () => {
     const page = await context.newPage();
     const v = await page.evaluate(() => navigator.userAgent.match(/Chrome\/([\d.]+)/)?.[1]);
@@ -120,6 +143,8 @@ async function launchChromium() {
     touch: "touch events (Chrome DevTools Protocol: touch emulation, Input.dispatchTouchEvent)",
     touchEvents: true,
     earlyScripts: true,
+    zoom: "as Chromium zooms (a profile whose default zoom is 400% does the same): a viewport that many times " +
+      "narrower at that pixel ratio, the screen as wide as ever (Chrome DevTools Protocol)",
     async open(url, viewport = { width: 800, height: 600 }, phone = null, early = null) {
       const page = await context.newPage();
       if (early) await page.addInitScript(`(${early})()`);
@@ -165,6 +190,13 @@ async function launchChromium() {
       return {
         foreign, errors, console: messages, evaluate, tap, resize,
         navigate: () => page.goto(url),
+        async zoom(level) {
+          await cdp.send("Emulation.setDeviceMetricsOverride", { width: Math.floor(kDesktop.width / level),
+            height: Math.floor(kDesktop.height / level), deviceScaleFactor: level, mobile: false,
+            screenWidth: kDesktop.width, screenHeight: kDesktop.height });
+          await evaluate(ratioReached, level);
+          return evaluate(() => devicePixelRatio);
+        },
         async installability() {
           const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
           const manifest = await cdp.send("Page.getAppManifest");
@@ -270,11 +302,16 @@ async function launchFirefox() {
     'user_pref("browser.startup.homepage_override.mstone", "ignore");',
     'user_pref("datareporting.policy.dataSubmissionEnabled", false);',
     'user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);',
+    // A desktop's mouse (headless, it has no pointer at all): fine, with hover. Phones change it.
+    `user_pref("ui.primaryPointerCapabilities", ${kMouse});`, `user_pref("ui.allPointerCapabilities", ${kMouse});`,
+    'user_pref("browser.zoom.siteSpecific", false);',  // a tab's zoom stays the tab's
     "",
   ].join("\n"));
   const binary = process.env.VARNITZ_FIREFOX || "/usr/bin/firefox-esr";
-  const firefox = spawn(binary, ["--headless", "--no-remote", "--profile", profile, "--remote-debugging-port", "0"],
-    { stdio: ["ignore", "ignore", "pipe"] });
+  // The browser's own window is reached for its full zoom (system access), on a desktop's screen.
+  const firefox = spawn(binary, ["--headless", "--no-remote", "--profile", profile, "--remote-debugging-port", "0",
+    "--remote-allow-system-access"], { stdio: ["ignore", "ignore", "pipe"],
+    env: { ...process.env, MOZ_HEADLESS_WIDTH: String(kDesktop.width), MOZ_HEADLESS_HEIGHT: String(kDesktop.height) } });
   let log = "";
   const address = await bounded(new Promise((done, fail) => {
     firefox.stderr.on("data", (chunk) => {
@@ -283,9 +320,9 @@ async function launchFirefox() {
       if (m) done(m[1]);
     });
     firefox.on("exit", (code) => fail(new Error(`firefox ended (${code}): ${log}`)));
-  }), 60000, "firefox start");
+  }), kLimitMs, "firefox start");
   const socket = new WebSocket(`${address}/session`, { maxPayload: 1 << 30 });
-  await bounded(new Promise((done, fail) => { socket.on("open", done); socket.on("error", fail); }), 30000, "firefox BiDi");
+  await bounded(new Promise((done, fail) => { socket.on("open", done); socket.on("error", fail); }), kLimitMs, "firefox BiDi");
 
   let next = 0;
   const pending = new Map();
@@ -305,11 +342,25 @@ async function launchFirefox() {
     const id = ++next;
     pending.set(id, { done, fail, method });
     socket.send(JSON.stringify({ id, method, params }));
-  }), kCommandMs, `firefox ${method}`);
+  }), kLimitMs, `firefox ${method}`);
 
   const session = await send("session.new", { capabilities: {} });
   await send("session.subscribe", { events: ["log.entryAdded", "network.beforeRequestSent"] });
   const first = (await send("browsingContext.getTree", { maxDepth: 0 })).contexts[0].context;
+  const window = (await send("browsingContext.getTree", { maxDepth: 0, "moz:scope": "chrome" })).contexts[0].context;
+  const inWindow = async (expression) => {
+    const r = await send("script.evaluate", { expression, target: { context: window }, awaitPromise: true });
+    if (r.type === "exception") throw new Error(`firefox, its window: ${r.exceptionDetails.text}`);
+    return r.result.value;
+  };
+  // The pointer the pages see: a touch screen's for a phone, otherwise the desktop's mouse.
+  let pointer = kMouse;
+  const pointWith = async (capabilities) => {
+    if (capabilities === pointer) return;
+    await inWindow(`for (const name of ["ui.primaryPointerCapabilities", "ui.allPointerCapabilities"]) ` +
+      `Services.prefs.setIntPref(name, ${capabilities});`);
+    pointer = capabilities;
+  };
 
   return {
     name: "firefox",
@@ -321,7 +372,9 @@ async function launchFirefox() {
     touch: "touch pointer actions (WebDriver BiDi), which reach the page as touch events",
     touchEvents: true,
     earlyScripts: true,
+    zoom: "Firefox's own full zoom, the tab's in the browser's window (ZoomManager), on a 1,024 x 768 screen",
     async open(url, viewport = { width: 800, height: 600 }, phone = null, early = null) {
+      await pointWith(phone?.touch ? kTouch : kMouse);
       const { context } = await send("browsingContext.create", { type: "tab" });
       if (early) await send("script.addPreloadScript", { functionDeclaration: early, contexts: [context] });
       const screen = async (size) => {
@@ -356,6 +409,12 @@ async function launchFirefox() {
       const tap = async (selector) => act(clickAt(await evaluate(centre, selector), "touch"));
       return {
         foreign, errors, console: messages, evaluate, click, tap,
+        async zoom(level) {
+          await send("browsingContext.activate", { context });
+          await inWindow(`ZoomManager.setZoomForBrowser(gBrowser.selectedBrowser, ${level})`);
+          await evaluate(ratioReached, level);
+          return evaluate(() => devicePixelRatio);
+        },
         async resize(size) {
           await screen(size);
           await send("browsingContext.setViewport", { context, viewport: size, devicePixelRatio: phone?.ratio ?? null });
@@ -404,7 +463,7 @@ async function launchFirefox() {
       try {
         await send("browsingContext.close", { context: first }).catch(() => {});
         await send("browser.close").catch(() => {});
-        await bounded(new Promise((done) => (firefox.exitCode !== null ? done() : firefox.on("exit", done))), 10000, "firefox exit");
+        await bounded(new Promise((done) => (firefox.exitCode !== null ? done() : firefox.on("exit", done))), kLimitMs, "firefox exit");
       } catch {
         firefox.kill("SIGKILL");
       } finally {
@@ -423,14 +482,17 @@ const kMiniBrowser = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 // Its driver sets no screen: the display's is a phone's, narrower than the page, and the windows
 // of the desktop cases are wider than it, as X lets them be.
 const kWebKitScreen = "400x1000x24";
+// MiniBrowser's zoom: its window's Ctrl+Plus, by 1.2 a step, to 300% at most (1.2 to the sixth,
+// 299%: a seventh step does nothing).
+const kZoomStep = 1.2, kZoomSteps = 6;
 
 // An Xvfb display from scripts/wine_session.sh, kept until its shell's standard input closes. The
 // helper is told the checkout it belongs to, wherever the build tree lies.
-async function display() {
+async function display(screen) {
   const helper = join(root, "scripts/wine_session.sh");
   const holder = spawn("sh", ["-c", '. "$0"; VARNITZ_OWN_DISPLAY=1 wine_session_display || exit 1; ' +
     'trap wine_session_cleanup EXIT; echo "$DISPLAY"; read -r _', helper],
-  { stdio: ["pipe", "pipe", "inherit"], env: { ...process.env, VARNITZ_ROOT: root, VARNITZ_XVFB_SCREEN: kWebKitScreen } });
+  { stdio: ["pipe", "pipe", "inherit"], env: { ...process.env, VARNITZ_ROOT: root, VARNITZ_XVFB_SCREEN: screen } });
   const name = await bounded(new Promise((done, fail) => {
     let out = "";
     holder.stdout.on("data", (chunk) => {
@@ -438,7 +500,7 @@ async function display() {
       if (out.includes("\n")) done(out.trim());
     });
     holder.on("exit", (code) => fail(new Error(`no Xvfb display (${code})`)));
-  }), 40000, "Xvfb");
+  }), kLimitMs, "Xvfb");
   return { name, close: () => holder.stdin.end() };
 }
 
@@ -453,10 +515,71 @@ function freePort() {
   });
 }
 
-// One try: a display, the driver, a session. MiniBrowser sometimes cannot open a display that
-// Xvfb has just opened (about one start in five), and the driver then waits for ever.
-async function webkitSession() {
-  const screen = await display();
+// Until check() gives a value other than null, asked every 50 ms; at kLimitMs the wait fails,
+// named by what.
+async function until(check, what) {
+  const end = Date.now() + kLimitMs;
+  for (;;) {
+    const value = await check();
+    if (value !== null) return value;
+    if (Date.now() > end) throw new Error(`${what}: not in ${kLimitMs} ms`);
+    await sleep(50);
+  }
+}
+
+// Does the X server of display (":N") answer a client: its connection set-up (X11, no
+// authorization) is accepted.
+function displayAnswers(name) {
+  return new Promise((done) => {
+    const socket = require("node:net").connect(`/tmp/.X11-unix/X${name.slice(1)}`);
+    const request = Buffer.alloc(12);
+    request.write("l", 0);  // little-endian
+    request.writeUInt16LE(11, 2);  // protocol 11.0
+    socket.on("connect", () => socket.write(request));
+    socket.once("data", (reply) => {
+      socket.destroy();
+      done(reply[0] === 1 ? true : null);
+    });
+    socket.on("error", () => done(null));
+    socket.on("close", () => done(null));
+  });
+}
+
+// Is the process listening on 127.0.0.1:port: one of its sockets is the kernel's listening one.
+function listensOn(pid, port) {
+  const own = new Set();
+  try {
+    for (const fd of readdirSync(`/proc/${pid}/fd`)) {
+      const link = /^socket:\[(\d+)\]$/.exec(readlinkSafe(`/proc/${pid}/fd/${fd}`));
+      if (link) own.add(link[1]);
+    }
+    const wanted = `0100007F:${port.toString(16).toUpperCase().padStart(4, "0")}`;
+    return readFileSync(`/proc/${pid}/net/tcp`, "utf8").split("\n").slice(1).some((line) => {
+      const f = line.trim().split(/\s+/);
+      return f[1] === wanted && f[3] === "0A" && own.has(f[9]);
+    });
+  } catch {
+    return false;  // the process is gone
+  }
+}
+function readlinkSafe(path) {
+  try {
+    return readlinkSync(path);
+  } catch {
+    return "";
+  }
+}
+
+// A display that answers, the driver listening on its port, a session. The display is asked
+// before MiniBrowser may open it; the driver gets a port the kernel just chose, and is waited for
+// until it listens there itself (not another process that took the port meanwhile) or ends.
+async function webkitSession(size) {
+  const screen = await display(size);
+  await until(async () => (await displayAnswers(screen.name)) || null, `webkit: the display ${screen.name} answering`)
+    .catch((error) => {
+      screen.close();
+      throw error;
+    });
   const port = await freePort();
   const driver = spawn(process.env.VARNITZ_WEBKITWEBDRIVER || "WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
     stdio: ["ignore", "ignore", "ignore"],
@@ -472,7 +595,7 @@ async function webkitSession() {
     }
     screen.close();
   };
-  const call = async (method, path, body, ms = kCommandMs) => {
+  const call = async (method, path, body, ms = kLimitMs) => {
     const response = await fetch(base + path, {
       method, headers: { "content-type": "application/json; charset=utf-8" },
       body: body === undefined ? undefined : JSON.stringify(body), signal: AbortSignal.timeout(ms),
@@ -482,22 +605,19 @@ async function webkitSession() {
     return answer.value;
   };
   try {
-    for (let tries = 0; ; tries++) {
-      try {
-        await call("GET", "/status", undefined, 1000);
-        break;
-      } catch (error) {
-        if (tries > 100) throw error;
-        await sleep(100);
+    await until(() => {
+      if (driver.exitCode !== null || driver.signalCode !== null) {
+        throw new Error(`webkit: WebKitWebDriver ended (${driver.exitCode ?? driver.signalCode}) before it listened on port ${port}`);
       }
-    }
+      return listensOn(driver.pid, port) || null;
+    }, `webkit: WebKitWebDriver listening on port ${port}`);
     const created = await call("POST", "/session", { capabilities: { alwaysMatch: {
-      "webkitgtk:browserOptions": { binary: process.env.VARNITZ_MINIBROWSER || kMiniBrowser, args: ["--automation"] } } } },
-    20000);
+      "webkitgtk:browserOptions": { binary: process.env.VARNITZ_MINIBROWSER || kMiniBrowser, args: ["--automation"] } } } });
     const session = `/session/${created.sessionId}`;
     return { call: (method, path, body) => call(method, session + path, body), version: created.capabilities.browserVersion,
+      display: screen.name,
       stop: async () => {
-        await call("DELETE", session, undefined, 10000).catch(() => {});
+        await call("DELETE", session, undefined).catch(() => {});
         stop();
       } };
   } catch (error) {
@@ -506,16 +626,9 @@ async function webkitSession() {
   }
 }
 
-async function launchWebKit() {
-  let session;
-  for (let attempt = 1; !session; attempt++) {
-    try {
-      session = await webkitSession();
-    } catch (error) {
-      if (attempt >= 4) throw error;
-      console.log(`# webkit: session ${attempt} failed (${error.message}); again on a fresh display`);
-    }
-  }
+async function launchWebKit({ screen = null } = {}) {
+  const session = await webkitSession(screen ? `${screen.width}x${screen.height}x24` : kWebKitScreen);
+  const frames = mkdtempSync(join(tmpdir(), "varnitz-webkit-"));  // the pages that frame a narrow screen
   const { call } = session;
   const element = async (selector) => (await call("POST", "/element", { using: "css selector", value: selector }))[kElement];
   // MiniBrowser's window has its toolbar above the page: the window is made that much higher.
@@ -527,6 +640,12 @@ async function launchWebKit() {
     mouseOnOptions: "the opened list is a GTK menu outside the page, where no WebDriver pointer reaches: the entry is " +
       "chosen with WebDriver's Element Click on the option, which WebKit carries out as a pick from the list",
     ratios: [1],  // MiniBrowser on Xvfb: no other device pixel ratio
+    // WebKitWebDriver has no command for the zoom, and its key actions go to the page, past the
+    // window's zoom keys: those are pressed on the display as a reader does (xdotool).
+    zoom: screen ? `MiniBrowser's own zoom, its window's Ctrl+Plus as real key events (xdotool), by ${kZoomStep} a step ` +
+      `to ${Math.round(kZoomStep ** kZoomSteps * 100)}% at most, on a ${screen.width} x ${screen.height} screen` : null,
+    zoomMost: kZoomStep ** kZoomSteps,
+    noZoom: screen ? null : "the screen of this WebKit is a phone's; launch(\"webkit\", { screen: kDesktop }) zooms",
     earlyScripts: false,  // W3C WebDriver runs scripts only in a loaded page
     policyReports: null,  // no console at all
     touch: "touch pointer actions (W3C WebDriver), which WebKitGTK without a touch screen hands the page as mouse events",
@@ -545,7 +664,7 @@ async function launchWebKit() {
       const framed = (await evaluate(() => innerWidth)) > viewport.width;
       let shown = viewport;
       if (framed) {
-        const host = join(tmpdir(), `varnitz-webkit-${viewport.width}x${viewport.height}.html`);
+        const host = join(frames, `${viewport.width}x${viewport.height}.html`);
         writeFileSync(host, `<!DOCTYPE html><body style="margin:0"><iframe src="${url}" style="border:0;display:block;` +
           `width:${viewport.width}px;height:${viewport.height}px"></iframe></body>`);
         await call("POST", "/url", { url: pathToFileURL(host).href });
@@ -557,6 +676,20 @@ async function launchWebKit() {
         await call("DELETE", "/actions");
       };
       const size = await evaluate(() => [innerWidth, innerHeight]);
+      // A zoom key pressed on the display, done once the page's viewport has changed with it.
+      let zoomed = false;
+      const zoomKey = async (key) => {
+        const env = { ...process.env, DISPLAY: session.display };
+        // Its one window on the screen (GTK's group leader beside it is never shown).
+        const [window] = execFileSync("xdotool", ["search", "--onlyvisible", "--class", "MiniBrowser"], { env, encoding: "utf8" })
+          .trim().split("\n");
+        const before = await evaluate(() => innerWidth);
+        execFileSync("xdotool", ["windowfocus", "--sync", window, "key", "--clearmodifiers", key], { env });
+        await evaluate((w) => new Promise(function look(done) {
+          if (innerWidth !== w) done(true);
+          else addEventListener("resize", () => look(done), { once: true });
+        }), before);
+      };
       return {
         foreign: null, errors: null, console: null, viewport: { width: size[0], height: size[1] },
         evaluate,
@@ -590,6 +723,17 @@ async function launchWebKit() {
         async pick(selector, index) {
           await call("POST", `/element/${await element(`${selector} > option:nth-child(${index + 1})`)}/click`, {});
         },
+        // One step a key, each done once the page has its narrower viewport. What one CSS pixel
+        // then is on the screen: the zoom, which leaves the pixel ratio at 1 here.
+        async zoom(level) {
+          if (!screen) throw new Error("webkit: no zoom on a phone's screen");
+          const steps = Math.round(Math.log(level) / Math.log(kZoomStep));
+          if (steps > kZoomSteps) throw new Error(`webkit: MiniBrowser zooms to ${Math.round(kZoomStep ** kZoomSteps * 100)}% at most`);
+          for (let i = 0; i < steps; i++) await zoomKey("ctrl+plus");
+          zoomed = true;
+          await evaluate(painted);
+          return viewport.width / (await evaluate(() => innerWidth));
+        },
         async named(role, name) {
           const ids = [];
           // The controls and whatever has a role of its own: asking every element takes long.
@@ -618,11 +762,15 @@ async function launchWebKit() {
           if (crop) execFileSync("convert", [path, "-crop", `${crop[0]}x${crop[1]}+${crop[2]}+${crop[3]}`, "+repage", path]);
         },
         async close() {
+          if (zoomed) await zoomKey("ctrl+0");  // the window's zoom outlives the page
           await call("POST", "/frame", { id: null });
           await call("POST", "/url", { url: "about:blank" });
         },
       };
     },
-    close: () => session.stop(),
+    async close() {
+      await session.stop();
+      rmSync(frames, { recursive: true, force: true });
+    },
   };
 }

@@ -18,7 +18,7 @@ import { cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, 
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { ENGINES, launch } from "./engines.mjs";
+import { ENGINES, kDesktop, kLimitMs, launch } from "./engines.mjs";
 
 function option(name, fallback) {
   const i = process.argv.indexOf(`--${name}`);
@@ -199,8 +199,9 @@ function differingPixels(rgb, expected, tolerance = 0) {
 // ---- The site, served -------------------------------------------------------------------------
 
 // A build made as the build makes it, from a copy of the templates that change(name, text) may
-// alter: the page into folder/varnitz.html, with its site when site is true.
-function build(folder, change = (name, text) => text, site = true) {
+// alter: the page into folder/varnitz.html, with its site when site is true; the builder's errors
+// to the test's own (or "pipe": to the error thrown).
+function build(folder, change = (name, text) => text, site = true, errors = "inherit") {
   const copy = mkdtempSync(join(tmpdir(), "varnitz-templates-"));
   try {
     for (const name of readdirSync(templates)) {
@@ -209,28 +210,38 @@ function build(folder, change = (name, text) => text, site = true) {
     }
     const output = site ? join(copy, "varnitz.html") : join(folder, "varnitz.html");
     execFileSync(makePage[0], [...makePage.slice(1), "--template-dir", copy, "--output", output,
-      ...(site ? ["--site", folder] : [])], { stdio: ["ignore", "ignore", "inherit"] });
+      ...(site ? ["--site", folder] : [])], { stdio: ["ignore", "ignore", errors] });
   } finally {
     rmSync(copy, { recursive: true, force: true });
   }
 }
 
-// The project's server on a folder: a free port, or the one given (the same origin again).
-async function serve(folder, port = 0) {
-  const child = spawn("/usr/bin/python3", [server, folder, String(port)], { stdio: ["ignore", "pipe", "inherit"] });
-  const url = await new Promise((done, fail) => {
-    let out = "";
-    const timer = setTimeout(() => fail(new Error("serve_web.py: no URL in 10 s")), 10000);
-    child.stdout.on("data", (chunk) => {
-      out += chunk;
-      if (out.includes("\n")) {
-        clearTimeout(timer);
-        done(out.trim());
-      }
-    });
-    child.on("exit", (code) => fail(new Error(`serve_web.py ended (${code})`)));
+// The project's server on a folder, on a free port that it keeps to its end: offline() and
+// online() switch it, each done once the server says it holds.
+async function serve(folder) {
+  const child = spawn("/usr/bin/python3", [server, folder], { stdio: ["pipe", "pipe", "inherit"] });
+  const lines = [];
+  let waiting = null;
+  let out = "";
+  child.stdout.on("data", (chunk) => {
+    out += chunk;
+    for (let end; (end = out.indexOf("\n")) >= 0; out = out.slice(end + 1)) lines.push(out.slice(0, end));
+    waiting?.();
   });
-  return { url, port: Number(new URL(url).port),
+  const ended = new Promise((_, fail) => child.on("exit", (code) => fail(new Error(`serve_web.py ended (${code})`))));
+  ended.catch(() => {});
+  const line = (what) => bounded(Promise.race([ended, new Promise((done) => {
+    waiting = () => {
+      if (lines.length) done(lines.shift());
+    };
+    waiting();
+  })]), kLimitMs, Promise.reject(new Error(`serve_web.py: no ${what} in ${kLimitMs} ms`)));
+  const url = await line("URL");
+  const command = async (word) => {
+    child.stdin.write(`${word}\n`);
+    assert.equal(await line(`"${word}"`), word, "the server's answer");
+  };
+  return { url, offline: () => command("offline"), online: () => command("online"),
     stop: () => new Promise((done) => {
       if (child.exitCode !== null || child.signalCode !== null) return done();  // stopped already
       child.on("exit", done);
@@ -238,9 +249,10 @@ async function serve(folder, port = 0) {
     }) };
 }
 
-// The promise's value, or otherwise after ms.
+// The promise's value, or otherwise after ms (a rejected promise fails the wait).
 function bounded(promise, ms, otherwise = undefined) {
   let timer;
+  otherwise?.catch?.(() => {});
   return Promise.race([promise, new Promise((done) => { timer = setTimeout(() => done(otherwise), ms); })])
     .finally(() => clearTimeout(timer));
 }
@@ -282,6 +294,51 @@ describe("sizes", () => {
     assert.equal(readFileSync(join(sitePath, "varnitz.html"), "utf8"), readFileSync(pagePath, "utf8"), "the site's page is the page");
   });
 });
+describe("the builder", () => {
+  // The site's folder is emptied of what the builder did not make only where the builder made
+  // the folder: a folder with someone else's file is refused, and the file stays.
+  const folders = [
+    { what: "a new folder", before: null, builds: true, left: [] },
+    { what: "an empty folder", before: [], builds: true, left: [] },
+    { what: "a folder of someone else's", before: ["notes.txt"], builds: false, left: ["notes.txt"] },
+  ];
+  test("makes the site in a new or empty folder and refuses one of someone else's", () => {
+    for (const { what, before, builds, left } of folders) {
+      const parent = mkdtempSync(join(tmpdir(), "varnitz-builder-"));
+      try {
+        const folder = join(parent, "site");
+        if (before) mkdirSync(folder);
+        for (const name of before ?? []) writeFileSync(join(folder, name), "theirs\n");
+        let refused = null;
+        try {
+          build(folder, undefined, true, "pipe");
+        } catch (error) {
+          refused = String(error.stderr);
+        }
+        assert.equal(refused === null, builds, `${what}: ${refused}`);
+        if (builds) assert.ok(existsSync(join(folder, "varnitz.html")), `${what}: the page`);
+        else assert.match(refused, /did not make/, what);
+        for (const name of left) assert.equal(readFileSync(join(folder, name), "utf8"), "theirs\n", `${what}: ${name} kept`);
+      } finally {
+        rmSync(parent, { recursive: true, force: true });
+      }
+    }
+  });
+
+  test("a rebuild in its own folder removes what the build before left", () => {
+    const folder = mkdtempSync(join(tmpdir(), "varnitz-builder-"));
+    try {
+      build(folder);
+      writeFileSync(join(folder, "icon-any-64.png"), "an earlier build's\n");
+      build(folder);
+      assert.ok(!existsSync(join(folder, "icon-any-64.png")), "the earlier build's file is gone");
+      assert.ok(existsSync(join(folder, "varnitz.html")));
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});
+
 const screenshots = {};
 const phoneShots = {};
 
@@ -308,13 +365,13 @@ before(async () => {
 });
 
 // The served site as a user meets it: the first load installs the worker, which then controls the
-// page; with the server stopped a reload shows the window from the cache and computes as online;
+// page; with the server offline a reload shows the window from the cache and computes as online;
 // a rebuild with a change is shown at the next load (the page loads again once the new worker
 // takes over), in a new cache, the old one deleted. What it saw, for the real site and for sites
 // with planted faults. A narrow screen where the engine can show one unframed, as a phone's app.
-async function served(folder, { rebuild = null, shot = null, ms = 20000 } = {}) {
+async function served(folder, { rebuild = null, shot = null, ms = kLimitMs } = {}) {
   const seen = {};
-  let host = await serve(folder);
+  const host = await serve(folder);
   const viewport = engineName === "webkit" ? { width: 460, height: 740 } : { width: 360, height: 740 };
   const page = await engine.open(`${host.url}varnitz.html`, viewport,
     engine.ratios === "any" ? { ratio: 2, touch: true } : null);
@@ -324,7 +381,7 @@ async function served(folder, { rebuild = null, shot = null, ms = 20000 } = {}) 
     await typeAtEnd(page, C, "3");
     seen.online = await texts(page, RESULTS);
     seen.installability = page.installability ? await page.installability() : null;
-    await host.stop();
+    await host.offline();
     await page.navigate().catch((error) => { seen.offlineError = String(error).split("\n")[0]; });
     seen.offline = await page.evaluate(() => ({ caption: document.querySelector("#caption")?.textContent ?? null,
       ran: typeof window.varnitz })).catch(() => null);
@@ -335,7 +392,7 @@ async function served(folder, { rebuild = null, shot = null, ms = 20000 } = {}) 
     }
     if (rebuild) {
       rebuild();
-      host = await serve(folder, host.port);
+      await host.online();
       // The page loads itself again when the new worker takes over: a navigation the driver waits
       // for may never report its end, so it is given a bound and the page is asked.
       await bounded(page.navigate().catch(() => {}), ms);
@@ -361,7 +418,7 @@ describe("the site, served", () => {
     // dated: a server that answers by date (304) would keep the old worker. Seen once, in CI.
     const later = Date.now() / 1000 + 3600;
     for (const name of readdirSync(folder)) utimesSync(join(folder, name), later, later);
-    const files = readdirSync(folder).filter((name) => name !== "sw.js");
+    const files = readdirSync(folder).filter((name) => name !== "sw.js" && !name.startsWith("."));  // not the builder's mark
     const shot = join(artefacts, `varnitz-offline-${engineName}.png`);
     const seen = await served(folder, { rebuild: () => build(folder, changed), shot });
     console.log(`# ${engineName}, served: ${JSON.stringify({ ...seen, installability: undefined })}`);
@@ -406,6 +463,49 @@ describe("the site, served", () => {
       assert.ok(caught(seen), `${what} passed the served run`);
     });
   }
+
+  // A new build's worker takes over a page that the worker before it served: after the page's
+  // script started following its worker (the change of worker is announced to it), or before it
+  // did (the change announced already). The second is made by holding back the page's following
+  // of its worker until the new worker has taken the page. The reader must see the new build.
+  const following = '  workers.addEventListener("controllerchange", followTheWorker);\n  followTheWorker();\n';
+  const holdBack = (body) => plant("page.js", following, `  window.varnitzFollow = () => {\n${body}  };\n`);
+  const heldBack = holdBack(following);
+  async function takenOver(change, ms) {
+    rmSync(folder, { recursive: true, force: true });
+    mkdirSync(folder);
+    build(folder, change);
+    const host = await serve(folder);
+    const page = await engine.open(`${host.url}varnitz.html`);
+    try {
+      const seen = { controlled: await until(page, () => Boolean(navigator.serviceWorker?.controller), kLimitMs) };
+      await page.navigate();  // as a reader comes back: served by the worker, from its cache
+      build(folder, (name, text) => changed(name, change(name, text)));
+      seen.taken = await page.evaluate(() => new Promise((done) => {
+        navigator.serviceWorker.addEventListener("controllerchange", () => done(true), { once: true });
+        navigator.serviceWorker.getRegistration().then((registration) => registration.update());
+      })).catch((error) => `${error}`.split("\n")[0]);  // the page may be loading again already
+      await page.evaluate(() => window.varnitzFollow?.()).catch(() => {});
+      seen.updated = await until(page, (mark) => document.querySelector("style").textContent.includes(mark), ms, kChanged);
+      return seen;
+    } finally {
+      await page.close().catch(() => {});
+      await host.stop();
+    }
+  }
+  for (const [order, change] of [["after", (name, text) => text], ["before", heldBack]]) {
+    test(`a new build's worker that takes the page ${order} the page follows its worker: the new build is shown`, async () => {
+      const seen = await takenOver(change, kLimitMs);
+      console.log(`# ${engineName}, taken over ${order}: ${JSON.stringify(seen)}`);
+      assert.ok(seen.controlled, "controlled by the first build's worker");
+      assert.ok(seen.updated, "the page shows the new build");
+    });
+  }
+  test("caught: a page that looks at its worker only when the worker changes", async () => {
+    const seen = await takenOver(holdBack('  workers.addEventListener("controllerchange", followTheWorker);\n'), 8000);
+    console.log(`# ${engineName}, planted a page that asks at changes only: ${JSON.stringify(seen)}`);
+    assert.ok(seen.controlled && !seen.updated, "the page that missed the change showed the new build");
+  });
 });
 
 describe("start", () => {
@@ -645,13 +745,32 @@ describe("materials", () => {
   test("every material picked with the keys, as the engine's closed list takes them", async () => {
     const keys = listKeys(engineName, engine.version);
     const page = await open();
+    // Keys that open the engine's own list hand the choice to the page later: the list's change
+    // event to the entry says when.
+    await page.evaluate((id) => {
+      const list = document.getElementById(id);
+      const changes = [];
+      const waiting = [];
+      list.addEventListener("change", () => {
+        changes.push(list.selectedIndex);
+        for (const wake of waiting.splice(0)) wake();
+      });
+      window.listChangedTo = (i) => new Promise(function look(done) {
+        if (changes.includes(i)) done(true);
+        else waiting.push(() => look(done));
+      });
+    }, elementOf(LIST));
+    const choose = async (group, i) => {
+      for (const key of group) await page.press(key);
+      const how = `keys ${group.join(" ")}`;
+      await bounded(page.evaluate((k) => window.listChangedTo(k), i), kLimitMs,
+        Promise.reject(new Error(`${how}: no change event of the list to entry ${i} in ${kLimitMs} ms`)));
+      await check(page, i, how);
+    };
     await focusOn(page, LIST);
-    for (const key of keys.first) await page.press(key);
-    await check(page, 0, `keys ${keys.first.join(" ")}`);
-    for (let i = 1; i < written.length; i++) {
-      for (const key of keys.next) await page.press(key);
-      await check(page, i, `keys ${keys.next.join(" ")}`);
-    }
+    if (layout.listDefault === 0) await check(page, 0, "at the start");  // no change to wait for
+    else await choose(keys.first, 0);
+    for (let i = 1; i < written.length; i++) await choose(keys.next, i);
     await page.close();
   });
 
@@ -737,15 +856,15 @@ describe("web conventions", () => {
 
   test("the policy refuses a script from another origin, and the console says so", async () => {
     const page = await open();
-    const seen = await page.evaluate(() => new Promise((done) => {
+    // The violation event, or the planted script's load: its error alone says nothing of the policy.
+    const seen = await bounded(page.evaluate(() => new Promise((done) => {
       addEventListener("securitypolicyviolation", (e) => done({ blocked: e.blockedURI, directive: e.effectiveDirective }),
         { once: true });
       const planted = document.createElement("script");
       planted.src = "http://127.0.0.1:9/planted.js";
       planted.onload = () => done({ loaded: true });
       document.head.append(planted);
-      setTimeout(() => done({ nothing: true }), 5000);
-    }));
+    })), kLimitMs, Promise.reject(new Error(`no securitypolicyviolation event in ${kLimitMs} ms`)));
     assert.match(seen.directive ?? JSON.stringify(seen), /^script-src/);
     assert.equal(seen.blocked, "http://127.0.0.1:9/planted.js");
     if (engine.policyReports) {
@@ -775,49 +894,77 @@ describe("web conventions", () => {
 });
 
 describe("the reader's zoom", () => {
-  // A desktop browser's zoom: the window has that many times fewer CSS pixels, at that pixel ratio,
-  // on a screen as wide as ever. The page leaves it alone: the text grows with the zoom, and the
-  // reader pans.
-  const desktop = { width: 1024, height: 768 };
+  // A desktop browser's zoom as the engine does it (engine.zoom), on a 1,024 x 768 screen. The page
+  // leaves it alone: the text grows with the zoom, and the reader pans.
   const labels = layout.controls.filter((c) => c.kind === "label").map((c) => c.element);
+  // WebKit's screen is a phone's: its zoom is tried in a browser of its own on a desktop's screen.
+  let zoomer;
+  before(async () => { zoomer = engine.zoom ? engine : await launch(engineName, { screen: kDesktop }); });
+  after(async () => {
+    if (zoomer !== engine) await zoomer?.close();
+  });
   async function labelHeight(url, zoom) {
-    const viewport = { width: Math.floor(desktop.width / zoom), height: Math.floor(desktop.height / zoom) };
-    const page = await engine.open(url, viewport, { ratio: zoom, screen: desktop });
+    const page = await zoomer.open(url, kDesktop);
+    const pixel = zoom === 1 ? 1 : await page.zoom(zoom);  // a CSS pixel, in the screen's
     const seen = await page.evaluate((ids) => ({ ratio: devicePixelRatio, screen: screen.width,
       heights: ids.map((id) => screenBox(document.getElementById(id)).height) }), labels);  // eslint-disable-line no-undef
     await page.close();
-    assert.equal(seen.screen, desktop.width, "the screen's width");
-    return Math.min(...seen.heights) * seen.ratio;  // in the screen's pixels
+    assert.ok(Math.abs(pixel / zoom - 1) <= 0.01, `the engine's zoom ${pixel} for ${zoom}`);
+    return { height: Math.min(...seen.heights) * pixel, screen: seen.screen };  // in the screen's pixels
   }
   async function heights(url, t) {
-    if (engine.ratios !== "any") {
-      t.skip(`${engineName}'s driver sets no device pixel ratio`);
+    if (!zoomer.zoom) {
+      t.skip(zoomer.noZoom);
       return null;
     }
     const base = await labelHeight(url, 1);
     const zoomed = [];
-    for (const zoom of [3, 4]) zoomed.push([zoom, (await labelHeight(url, zoom)) / base]);
-    console.log(`# ${engineName}, ${url === pageUrl ? "the page" : "planted"}: labels ${base} px high at 100%, ` +
-      zoomed.map(([zoom, k]) => `${k.toFixed(3)} times at ${zoom * 100}%`).join(", "));
+    for (const zoom of [3, 4]) {
+      if (zoom > (zoomer.zoomMost ?? Infinity) * 1.01) {
+        console.log(`# ${engineName}: no ${zoom * 100}%, past the engine's largest zoom (${Math.round(zoomer.zoomMost * 100)}%)`);
+        continue;
+      }
+      const { height, screen } = await labelHeight(url, zoom);
+      zoomed.push({ zoom, k: height / base.height, screen });
+    }
+    console.log(`# ${engineName}, ${url === pageUrl ? "the page" : "planted"}: labels ${base.height} px ` +
+      `high at 100%, ${zoomed.map(({ zoom, k, screen }) => `${k.toFixed(3)} times at ${zoom * 100}% (a screen ` +
+      `${screen} CSS px wide)`).join(", ")}`);
     return zoomed;
   }
 
   test("at 300% and 400% on a 1024 x 768 screen the labels' text is 3 and 4 times as high", async (t) => {
-    for (const [zoom, k] of (await heights(pageUrl, t)) ?? []) {
+    console.log(`# ${engineName}, zoom: ${zoomer.zoom ?? zoomer.noZoom}`);
+    for (const { zoom, k } of (await heights(pageUrl, t)) ?? []) {
       assert.ok(Math.abs(k / zoom - 1) <= 0.05, `${k.toFixed(3)} times as high at ${zoom * 100}%`);
     }
   });
 
-  test("caught: the fitting applied on a zoomed desktop", async (t) => {
-    const folder = mkdtempSync(join(tmpdir(), "varnitz-planted-"));
-    try {
-      build(folder, (name, text) => (name === "page.js" ? text.replace("screen.width < natural && ", "") : text), false);
-      const zoomed = await heights(pathToFileURL(join(folder, "varnitz.html")).href, t);
-      if (zoomed) assert.ok(zoomed.some(([zoom, k]) => Math.abs(k / zoom - 1) > 0.05), "the planted fitting passed");
-    } finally {
-      rmSync(folder, { recursive: true, force: true });
-    }
-  });
+  // The fitting's test of a small screen, planted: everywhere; and by the screen's width alone,
+  // which an engine whose zoom divides the screen (Firefox) does not keep from a zoomed desktop.
+  const plants = [
+    { what: "the fitting applied on a zoomed desktop", small: "true", always: true },
+    { what: "a small screen told by its width alone", small: "screen.width < natural", always: false },
+  ];
+  for (const { what, small, always } of plants) {
+    test(`caught: ${what}`, async (t) => {
+      const folder = mkdtempSync(join(tmpdir(), "varnitz-planted-"));
+      try {
+        build(folder, (name, text) => {
+          if (name !== "page.js") return text;
+          assert.match(text, /const small = [^;]*;/);
+          return text.replace(/const small = [^;]*;/, `const small = ${small};`);
+        }, false);
+        const zoomed = await heights(pathToFileURL(join(folder, "varnitz.html")).href, t);
+        if (!zoomed) return;
+        const faulty = zoomed.some(({ zoom, k }) => Math.abs(k / zoom - 1) > 0.05);
+        if (always || zoomed.some(({ screen }) => screen < pageWidth)) assert.ok(faulty, "the planted fitting passed");
+        else console.log(`# ${engineName}: the zoom keeps the screen's width; the planted fitting ${faulty ? "failed" : "passed"}`);
+      } finally {
+        rmSync(folder, { recursive: true, force: true });
+      }
+    });
+  }
 });
 
 describe("phones and zoom", () => {

@@ -33,6 +33,9 @@ MARGIN = 5
 # The site's files beside the page, by what they are; the page names them only when served.
 MANIFEST = "manifest.webmanifest"
 WORKER = "sw.js"
+# The builder's mark in the site's folder: the folder is its own, and it may remove what it did not
+# make there.
+SITE_MARK = ".made-by-make-page"
 # The app's icons as the resource generator names them: icon-<purpose>-<size>.bmp.
 ICON_NAME = re.compile(r"icon-(any|maskable)-(\d+)\.bmp$")
 
@@ -101,14 +104,24 @@ def policy(page):
     ])
 
 
-def write_site(folder, page_name, page, caption, style, worker_template, icon_folder):
-    """The page, its manifest, its worker and the icons as PNGs; the worker's cache is named by
-    the content of everything it keeps, so that a new build is a new cache."""
+def owned_site_folder(folder):
+    """The site's folder, made or taken for this builder: a new or empty folder gets its mark, and
+    one that has it is the builder's own. Any other folder is refused, for its files would go."""
     os.makedirs(folder, exist_ok=True)
-    files = {page_name: page.encode("utf-8")}
+    mark = os.path.join(folder, SITE_MARK)
+    names = os.listdir(folder)
+    if names and not os.path.isfile(mark):
+        raise SystemExit(f"make_page: {folder} holds files that make_page did not make (no {SITE_MARK}); "
+                         "give an empty folder or a new one")
+    with open(mark, "w", encoding="utf-8") as f:
+        f.write("The web page's site, made by make_page.py, which replaces its files at every build.\n")
+
+
+def site_icons(icon_folder):
+    """The generator's app icons as PNGs by name, and the manifest's entries for them."""
+    files = {}
     icons = []
-    found = sorted(glob.glob(os.path.join(icon_folder, "icon-*.bmp")))
-    for path in found:
+    for path in sorted(glob.glob(os.path.join(icon_folder, "icon-*.bmp"))):
         match = ICON_NAME.search(os.path.basename(path))
         if not match:
             raise SystemExit(f"make_page: {path} is no icon-<purpose>-<size>.bmp")
@@ -121,7 +134,10 @@ def write_site(folder, page_name, page, caption, style, worker_template, icon_fo
         icons.append({"src": name, "sizes": f"{size}x{size}", "type": "image/png", "purpose": purpose})
     if not any(i["purpose"] == "any" for i in icons) or not any(i["purpose"] == "maskable" for i in icons):
         raise SystemExit(f"make_page: no plain or no maskable icon in {icon_folder}")
+    return files, icons
 
+
+def site_manifest(page_name, caption, style, icons):
     def colour(rule, pattern):
         found = re.search(r"\." + rule + r" \{[^}]*" + pattern + r"(#[0-9a-f]{6})", style)
         if not found:
@@ -135,23 +151,32 @@ def write_site(folder, page_name, page, caption, style, worker_template, icon_fo
         "theme_color": colour("caption", "linear-gradient\\(to right, "),
         "icons": icons,
     }
-    files[MANIFEST] = (json.dumps(manifest, ensure_ascii=False, indent=1) + "\n").encode("utf-8")
+    return (json.dumps(manifest, ensure_ascii=False, indent=1) + "\n").encode("utf-8")
 
+
+def write_site(folder, page_name, page, build, caption, style, worker_template, icon_folder):
+    """The page, its manifest, its worker and the icons as PNGs; the worker's cache is named by
+    the content of everything it keeps, so that a new build is a new cache. The worker names the
+    page's build, which the page asks for."""
+    owned_site_folder(folder)
+    icon_files, icons = site_icons(icon_folder)
+    files = {page_name: page.encode("utf-8"), **icon_files,
+             MANIFEST: site_manifest(page_name, caption, style, icons)}
     content = hashlib.sha256(worker_template.encode("utf-8"))  # a new worker's code is a new build too
     for name in sorted(files):
         content.update(name.encode("utf-8") + b"\0" + hashlib.sha256(files[name]).digest())
-    worker = (worker_template.replace("@VERSION@", content.hexdigest()[:16])
+    worker = (worker_template.replace("@VERSION@", content.hexdigest()[:16]).replace("@BUILD@", build)
               .replace("@FILES@", json.dumps(sorted(files))))
     files[WORKER] = worker.encode("utf-8")
     for name in os.listdir(folder):  # what an earlier build left and this one does not make
-        if name not in files:
+        if name not in files and name != SITE_MARK:
             os.remove(os.path.join(folder, name))
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
 
 
-def main():
+def arguments():
     parser = argparse.ArgumentParser()
     parser.add_argument("--layout", required=True)
     parser.add_argument("--module", required=True)
@@ -160,18 +185,29 @@ def main():
     parser.add_argument("--icon", required=True)
     parser.add_argument("--template-dir", required=True)
     parser.add_argument("--output", required=True)
-    parser.add_argument("--site", help="the folder to make the site in")
+    parser.add_argument("--site", help="the folder to make the site in: a new or empty one, or one make_page made")
     parser.add_argument("--app-icons", help="the folder of the generator's app icons (with --site)")
     args = parser.parse_args()
+    if args.site and not args.app_icons:
+        parser.error("--site needs --app-icons")
+    return args
 
-    layout = json.loads(read_input(args.layout, "layout", [b"{"]).decode("ascii"))
+
+def read_layout(path):
+    """layout_dump's JSON, and its texts (the program's bytes, carried as \\u00XX) as Unicode."""
+    layout = json.loads(read_input(path, "layout", [b"{"]).decode("ascii"))
     if not layout.get("controls") or not layout.get("fields"):
-        raise SystemExit(f"make_page: the layout {args.layout} has no controls or no fields")
+        raise SystemExit(f"make_page: the layout {path} has no controls or no fields")
     encoding = layout["encoding"]
 
-    def text(value):  # the program's bytes, carried as \u00XX, as Unicode
+    def text(value):
         return None if value is None else value.encode("latin-1").decode(encoding)
+    return layout, text
 
+
+def controls(layout, text):
+    """Each control as one element, in reading order, and each control's box as a rule of the
+    style (the policy allows no style attribute)."""
     controls = layout["controls"]
     fields = {f["id"]: f for f in layout["fields"]}
     entries = [text(name) for name in layout["list"]]
@@ -186,7 +222,7 @@ def main():
     # Frames first, then the rest: a frame only draws, and must not lie over what it surrounds.
     # The Windows z-order (creation order, first on top) keeps labels under overlapping fields.
     parts = []
-    boxes = []  # each control's box as a rule of the style: the policy allows no style attribute
+    boxes = []
     for i, c in enumerate(controls):
         x, y, w, h = c["rect"]
         # The closed list is as high as its text line; the rest of its height is the opened list.
@@ -239,10 +275,21 @@ def main():
         c = controls[i]
         result = fields[c["field"]]["role"] == "result"
         return (kind, outer_frame(i), result, c["rect"][1], c["rect"][0])
-    order = sorted(parts, key=reading_order)
-    markup = "\n".join(p[2] for p in order)
+    markup = "\n".join(p[2] for p in sorted(parts, key=reading_order))
+    return markup, boxes
 
+
+def template(args, name):
+    with open(os.path.join(args.template_dir, name), encoding="utf-8") as f:
+        return f.read()
+
+
+def assemble_page(args, layout, text):
+    """The page from its templates, with everything inlined; and its build: a digest of the page
+    before the build and the policy (which follow from the rest) are written in."""
+    markup, boxes = controls(layout, text)
     px, py, pw, ph = layout["picture"]
+
     def embedded(data):
         return base64.b64encode(data).decode("ascii")
 
@@ -250,15 +297,9 @@ def main():
     vector = embedded(read_input(args.vector, "SVG drawing", [b"<svg", b"<?xml"]))
     module = embedded(read_input(args.module, "WebAssembly module", [b"\0asm"]))
     icon = embedded(read_input(args.icon, "icon", [b"\0\0\1\0"]))
-
     width, height = layout["client"]
-
-    with open(f"{args.template_dir}/page.html", encoding="utf-8") as f:
-        page = f.read()
-    with open(f"{args.template_dir}/page.css", encoding="utf-8") as f:
-        style = f.read()
-    with open(f"{args.template_dir}/page.js", encoding="utf-8") as f:
-        script = f.read()
+    page = template(args, "page.html")
+    style = template(args, "page.css")
     replacements = {
         "@STYLE@": (style.replace("@CLIENT_WIDTH@", str(width + MARGIN)).replace("@CLIENT_HEIGHT@", str(height + MARGIN))
                     + "\n".join(boxes) + f"\n#picture{{left:{px}px;top:{py}px;width:{pw}px;height:{ph}px}}"),
@@ -268,22 +309,27 @@ def main():
         "@PICTURE@": (f'<img id="picture" src="data:image/png;base64,{picture}" alt="Плоский конденсатор: '
                       f'стороны пластин a и b, толщина диэлектрика d" '
                       f'data-vector="data:image/svg+xml;base64,{vector}">'),
-        "@SCRIPT@": (script.replace("@MODULE@", module).replace("@MATERIAL@", str(selected))
+        "@SCRIPT@": (template(args, "page.js").replace("@MODULE@", module).replace("@MATERIAL@", str(layout["listDefault"]))
                      .replace("@MANIFEST@", MANIFEST).replace("@WORKER@", WORKER)),
     }
     for key, value in replacements.items():
         if key not in page:
             raise SystemExit(f"make_page: page.html has no {key}")
         page = page.replace(key, value)
-    page = page.replace("@POLICY@", policy(page))
+    build = hashlib.sha256(page.encode("utf-8")).hexdigest()[:16]
+    page = page.replace("@BUILD@", build)
+    return page.replace("@POLICY@", policy(page)), build, style
+
+
+def main():
+    args = arguments()
+    layout, text = read_layout(args.layout)
+    page, build, style = assemble_page(args, layout, text)
     with open(args.output, "w", encoding="utf-8", newline="\n") as f:
         f.write(page)
     if args.site:
-        if not args.app_icons:
-            raise SystemExit("make_page: --site needs --app-icons")
-        with open(f"{args.template_dir}/worker.js", encoding="utf-8") as f:
-            worker = f.read()
-        write_site(args.site, os.path.basename(args.output), page, text(layout["caption"]), style, worker, args.app_icons)
+        write_site(args.site, os.path.basename(args.output), page, build, text(layout["caption"]), style,
+                   template(args, "worker.js"), args.app_icons)
 
 
 if __name__ == "__main__":

@@ -110,10 +110,11 @@ const windows1251 = (function () {
 // After the form, so that nothing here can keep it from starting. On a screen narrower than the
 // window (a phone held upright), the whole page is shown smaller with CSS zoom, as it is, so that
 // no result needs panning sideways; a rotation or a resize fits it again, and pinch zoom stays the
-// browser's. A desktop's screen is wider than the window: there a narrow viewport is the reader's
-// zoom, which is theirs, and they pan. The drawing is the bitmap where it lands pixel for pixel,
-// at scale 1 on a screen of ratio 1; everywhere else the same drawing's vector form, sharp at any
-// scale.
+// browser's. On a desktop a narrow viewport is the reader's zoom, which is theirs, and they pan.
+// Some browsers count the screen in the zoom's CSS pixels too (Firefox: 1,024 px at 300% is 341):
+// a mouse at a pixel ratio above 1 tells such a zoomed desktop from a small screen, where the
+// pointer is a finger. The drawing is the bitmap where it lands pixel for pixel, at scale 1 on a
+// screen of ratio 1; everywhere else the same drawing's vector form, sharp at any scale.
 (function () {
   const body = document.body;
   const picture = document.getElementById("picture");
@@ -126,8 +127,9 @@ const windows1251 = (function () {
   let ratio = null;
   function fit() {
     const room = document.documentElement.clientWidth;
+    const small = screen.width < natural && !(devicePixelRatio > 1 && matchMedia("(pointer: fine)").matches);
     // Rounded down: the zoomed page must not come out a fraction of a pixel too wide.
-    const scale = screen.width < natural && room < natural ? Math.floor((room / natural) * 1000) / 1000 : 1;
+    const scale = small && room < natural ? Math.floor((room / natural) * 1000) / 1000 : 1;
     body.style.zoom = scale === 1 ? "" : String(scale);
     const source = scale === 1 && devicePixelRatio === 1 ? bitmap : vector;
     if (picture.getAttribute("src") !== source) picture.setAttribute("src", source);
@@ -142,15 +144,40 @@ const windows1251 = (function () {
 })();
 
 // Served from a web address, the page is an app to install that works offline: its manifest and
-// its service worker lie beside it. From a file it asks for nothing. When a new build's worker
-// takes over a page that an earlier one served, the page is loaded again, from the new build.
+// its service worker lie beside it. From a file it asks for nothing. The page asks the worker that
+// controls it which build it serves, as the script starts (a new worker may have taken the page
+// before) and at every change of worker, and on a mismatch loads itself again, once a build.
 (function () {
   if (!/^https?:$/.test(location.protocol) || !navigator.serviceWorker) return;
   const manifest = document.createElement("link");
   manifest.rel = "manifest";
   manifest.href = "@MANIFEST@";
   document.head.append(manifest);
+  const build = "@BUILD@";
   const workers = navigator.serviceWorker;
-  if (workers.controller) workers.addEventListener("controllerchange", () => location.reload());
+
+  function servedBy(worker) {
+    return new Promise((done) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = (event) => done(event.data);
+      worker.postMessage("build", [channel.port2]);
+    });
+  }
+
+  function followTheWorker() {
+    const worker = workers.controller;
+    if (!worker) return;
+    servedBy(worker).then((served) => {
+      // A worker that took over since it was asked is asked in turn.
+      if (served === build || workers.controller !== worker) return;
+      const state = history.state;
+      if (state && state.varnitzReloadedFor === served) return;
+      history.replaceState(Object.assign({}, state, { varnitzReloadedFor: served }), "");
+      location.reload();
+    });
+  }
+
+  workers.addEventListener("controllerchange", followTheWorker);
+  followTheWorker();
   workers.register("@WORKER@").catch((error) => console.warn(`no offline copy: ${error}`));
 })();

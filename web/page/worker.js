@@ -3,8 +3,10 @@
 // content, and served from it first, so that the app starts at once and works offline. A new build
 // is a new worker (its bytes change with the name) with a new cache; it takes over at once and
 // deletes the caches of earlier builds. Nothing else is fetched or kept: any other request is the
-// browser's own business.
+// browser's own business. A page asks which build of the page it serves ("build", with a port for
+// the answer), to load itself again when it is another.
 const CACHE = "varnitz-@VERSION@";
+const BUILD = "@BUILD@";
 const FILES = @FILES@;
 const own = new Set(FILES.map((name) => new URL(name, location).href));
 
@@ -26,4 +28,8 @@ addEventListener("fetch", (event) => {
   const url = event.request.url.replace(/[?#].*$/, "");
   if (event.request.method !== "GET" || !own.has(url)) return;
   event.respondWith(caches.open(CACHE).then((cache) => cache.match(url)).then((kept) => kept || fetch(event.request)));
+});
+
+addEventListener("message", (event) => {
+  if (event.data === "build" && event.ports[0]) event.ports[0].postMessage(BUILD);
 });

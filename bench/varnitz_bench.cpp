@@ -84,7 +84,7 @@ std::string TypedNumber(Random& r) {
             s = NonzeroDigit(r) + Digits(r, r.Below(3));
         }
         s += '.';
-        if (!s.empty() && s != "." && r.Percent(4)) return s;  // "5."
+        if (!s.empty() && s != "." && r.Percent(4)) return s;                         // "5."
         s += std::string(static_cast<std::size_t>(s == "0." ? r.Below(5) : 0), '0');  // "0.000123"
         s += Digits(r, r.Below(4)) + NonzeroDigit(r);
         return s;
@@ -205,7 +205,8 @@ void CheckParsersAgree(const char* setName, const std::vector<std::string>& text
         const bool whole = ours.consumed == text.size() && strtodEnd == text.c_str() + text.size() &&
                            fc.ec == std::errc() && fc.ptr == text.data() + text.size();
         if (!whole || Bits(ours.value) != Bits(c) || Bits(ours.value) != Bits(cpp)) {
-            std::fprintf(stderr, "%s: the parsers disagree on \"%s\": ParseDecimal %a (%zu), strtod %a, from_chars %a\n",
+            std::fprintf(stderr,
+                         "%s: the parsers disagree on \"%s\": ParseDecimal %a (%zu), strtod %a, from_chars %a\n",
                          setName, text.c_str(), ours.value, ours.consumed, c, cpp);
             std::exit(1);
         }
@@ -376,14 +377,26 @@ struct Comparison {
 
 // Names are "<set>/<converter>", as registered in main.
 constexpr Comparison kComparisons[] = {
-    {"parsing typed texts (1 to 14 characters)", "parse_short/ParseDecimal",
-     {"parse_short/strtod", "parse_short/from_chars", nullptr}, 0.25, 0},
-    {"parsing long texts (15 to 40 characters)", "parse_long/ParseDecimal",
-     {"parse_long/strtod", "parse_long/from_chars", nullptr}, 0.5, 1.0},
-    {"formatting typical results", "format_results/FormatSixDigits",
-     {"format_results/snprintf_.16e", "format_results/snprintf_.6g", "format_results/to_chars_sci16"}, 0.2, 0},
-    {"formatting doubles over the whole range", "format_wide/FormatSixDigits",
-     {"format_wide/snprintf_.16e", "format_wide/snprintf_.6g", "format_wide/to_chars_sci16"}, 0.2, 0},
+    {"parsing typed texts (1 to 14 characters)",
+     "parse_short/ParseDecimal",
+     {"parse_short/strtod", "parse_short/from_chars", nullptr},
+     0.25,
+     0},
+    {"parsing long texts (15 to 40 characters)",
+     "parse_long/ParseDecimal",
+     {"parse_long/strtod", "parse_long/from_chars", nullptr},
+     0.5,
+     1.0},
+    {"formatting typical results",
+     "format_results/FormatSixDigits",
+     {"format_results/snprintf_.16e", "format_results/snprintf_.6g", "format_results/to_chars_sci16"},
+     0.2,
+     0},
+    {"formatting doubles over the whole range",
+     "format_wide/FormatSixDigits",
+     {"format_wide/snprintf_.16e", "format_wide/snprintf_.6g", "format_wide/to_chars_sci16"},
+     0.2,
+     0},
 };
 constexpr double kKeystrokeTargetNs = 1000;
 
@@ -405,8 +418,10 @@ void PrintSummary() {
             }
         }
         const double ratio = subject / reference;
+        // clang-format off
         std::printf("  %s / %s = %.3f   target <= %.2f   %s\n", Converter(c.subject), Converter(c.references[0]),
                     ratio, c.target, Verdict(ratio <= c.target));
+        // clang-format on
         for (int i = 1; i < 3; ++i) {
             const char* peer = c.references[i];
             if (!peer || MedianNs(peer) < 0) continue;
@@ -458,7 +473,8 @@ int main(int argc, char** argv) {
     Register("parse_long/ParseDecimal", &longTexts, BM_ParseDecimal);
     Register("parse_long/strtod", &longTexts, BM_Strtod);
     Register("parse_long/from_chars", &longTexts, BM_FromChars);
-    for (const auto& [set, values] : {std::make_pair("format_results", &results), std::make_pair("format_wide", &wide)}) {
+    for (const auto& [set, values] :
+         {std::make_pair("format_results", &results), std::make_pair("format_wide", &wide)}) {
         const std::string prefix = set;
         Register(prefix + "/FormatSixDigits", values, BM_FormatSixDigits);
         Register(prefix + "/snprintf_.16e", values,

@@ -131,6 +131,7 @@ wine_session_base() {
 # table's without any) is still to be made from it, so that the boot can run beside other work (a
 # build, the first test stages).
 wine_session_boot_ahead() {
+    # shellcheck disable=SC2086 # the names, one word each
     [ $# -gt 0 ] || set -- $WINE_SESSION_NAMES
     for wine_session_ahead in "$@"; do
         [ -f "$WINE_SESSION_CACHE/$wine_session_ahead/.varnitz-ready" ] || { wine_session_base; return; }

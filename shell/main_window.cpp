@@ -17,7 +17,7 @@ FormController gForm(gControlAccess);
 
 LRESULT OnCreate(HWND window) {
     CreateFormControls(window, gProgramInstance);
-    UseDoublePrecision();  // as before every recalculation, below
+    UseDoublePrecision();    // as before every recalculation, below
     gForm.RecalculateAll();  // after the list has its default, so the plate capacitance is computed too
     return 0;
 }

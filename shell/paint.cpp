@@ -13,8 +13,7 @@ void PaintPlatePicture(HWND window, HINSTANCE instance) {
     HDC memoryDc = CreateCompatibleDC(windowDc);
     SelectObject(memoryDc, picture);
     // The whole drawing every time; BeginPaint's clipping keeps it to the invalid part.
-    BitBlt(windowDc, kPictureRect.x, kPictureRect.y, kPictureRect.width, kPictureRect.height, memoryDc, 0, 0,
-           SRCCOPY);
+    BitBlt(windowDc, kPictureRect.x, kPictureRect.y, kPictureRect.width, kPictureRect.height, memoryDc, 0, 0, SRCCOPY);
     DeleteDC(memoryDc);  // releases the bitmap from the memory context, so it can be deleted
     EndPaint(window, &paint);
     DeleteObject(picture);

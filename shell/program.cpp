@@ -43,8 +43,8 @@ int RunProgram(HINSTANCE instance, int showCommand, const ProgramHooks& hooks) {
     Mark(hooks, StartupStep::CommonControls);
 
     const SIZE size = MainWindowSize();
-    HWND window = CreateWindowExA(0, kMainWindowClass, kWindowCaption, kMainWindowStyle, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, size.cx, size.cy, nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowExA(0, kMainWindowClass, kWindowCaption, kMainWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  size.cx, size.cy, nullptr, nullptr, instance, nullptr);
     if (!window) return kNoWindowExitCode;  // without a window nothing would ever post the quit message
     Mark(hooks, StartupStep::WindowCreated);
 

@@ -10,7 +10,7 @@ namespace varnitz {
 enum class StartupStep { ClassRegistered, CommonControls, WindowCreated, Shown, Updated };
 
 struct ProgramHooks {
-    WNDPROC windowProc;               // the main window's procedure
+    WNDPROC windowProc;              // the main window's procedure
     void (*mark)(StartupStep step);  // nullptr: nobody listens
 };
 

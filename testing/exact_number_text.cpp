@@ -36,10 +36,19 @@ enum class CharClass { kBlank, kDigit, kPoint, kSign, kLetter, kOther };
 
 CharClass Classify(unsigned char c) {
     switch (c) {
-        case 9: case 10: case 11: case 12: case 13: case 32: return CharClass::kBlank;
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+        case 32: return CharClass::kBlank;
         case '.': return CharClass::kPoint;
-        case '+': case '-': return CharClass::kSign;
-        case 'e': case 'E': case 'd': case 'D': return CharClass::kLetter;
+        case '+':
+        case '-': return CharClass::kSign;
+        case 'e':
+        case 'E':
+        case 'd':
+        case 'D': return CharClass::kLetter;
         default: return (c >= '0' && c <= '9') ? CharClass::kDigit : CharClass::kOther;
     }
 }
@@ -52,7 +61,9 @@ long long SaturatedAdd(long long a, long long b) {
 }  // namespace
 
 Reading ReadNumber(const char* text, std::size_t length) {
-    auto cls = [&](std::size_t i) { return i < length ? Classify(static_cast<unsigned char>(text[i])) : CharClass::kOther; };
+    auto cls = [&](std::size_t i) {
+        return i < length ? Classify(static_cast<unsigned char>(text[i])) : CharClass::kOther;
+    };
     Reading reading;
     std::size_t i = 0;
     while (cls(i) == CharClass::kBlank) ++i;
@@ -236,8 +247,9 @@ Nearest NearestDoubleFrom(const Decimal& value, double guessed) {
     std::uint64_t high = first == Side::kTooSmall ? kInfinityBits : guess - 1;
     for (std::uint64_t step = 1;; step *= 2) {
         // Infinity is never too small and zero never too large, so the gallop stops at the ends.
-        const std::uint64_t probe = first == Side::kTooSmall ? (kInfinityBits - guess > step ? guess + step : kInfinityBits)
-                                                             : (guess > step ? guess - step : 0);
+        const std::uint64_t probe = first == Side::kTooSmall
+                                        ? (kInfinityBits - guess > step ? guess + step : kInfinityBits)
+                                        : (guess > step ? guess - step : 0);
         const Side side = SideOf(value, probe, &halfway);
         if (side == Side::kNearest) return found(probe);
         if (side != first) {
@@ -363,7 +375,8 @@ std::string SixDigitText(const DigitForm& form) {
         const int decimals = 6 - form.point;
         text += roundedPoint > 0 ? s.substr(0, static_cast<std::size_t>(roundedPoint)) : "0";
         if (decimals > 0) {
-            text += "." + s.substr(static_cast<std::size_t>(std::max(roundedPoint, 0)), static_cast<std::size_t>(decimals));
+            text +=
+                "." + s.substr(static_cast<std::size_t>(std::max(roundedPoint, 0)), static_cast<std::size_t>(decimals));
             text.erase(text.find_last_not_of('0') + 1);  // the "." stops it
         }
     } else {

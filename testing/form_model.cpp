@@ -38,10 +38,16 @@ const std::vector<ModelRule>& Rules() {
          {SideAField, SideBField, ThicknessField, MaterialList},
          {SideAField, SideBField, ThicknessField, PermittivityField},
          PlateCapacitanceField},
-        {Quantity::Energy, {VoltageField, CapacitanceField}, {VoltageField, CapacitanceField},
-         {VoltageField, CapacitanceField}, EnergyField},
-        {Quantity::Reactance, {FrequencyField, CapacitanceField}, {FrequencyField, CapacitanceField},
-         {FrequencyField, CapacitanceField}, ReactanceField},
+        {Quantity::Energy,
+         {VoltageField, CapacitanceField},
+         {VoltageField, CapacitanceField},
+         {VoltageField, CapacitanceField},
+         EnergyField},
+        {Quantity::Reactance,
+         {FrequencyField, CapacitanceField},
+         {FrequencyField, CapacitanceField},
+         {FrequencyField, CapacitanceField},
+         ReactanceField},
     };
     return rules;
 }

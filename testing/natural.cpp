@@ -113,7 +113,8 @@ Natural Natural::Multiply(const Natural& a, const Natural& b) {
         std::uint64_t carry = 0;
         for (std::size_t j = 0; j < b.limbs_.size(); ++j) {
             // < (10^9)^2 + 10^9 + 10^9: fits
-            const std::uint64_t t = static_cast<std::uint64_t>(a.limbs_[i]) * b.limbs_[j] + product.limbs_[i + j] + carry;
+            const std::uint64_t t =
+                static_cast<std::uint64_t>(a.limbs_[i]) * b.limbs_[j] + product.limbs_[i + j] + carry;
             product.limbs_[i + j] = static_cast<std::uint32_t>(t % kBase);
             carry = t / kBase;
         }

@@ -64,12 +64,17 @@ void CheckSixDigitText() {
 void CheckSearchFromAnyGuess() {
     std::mt19937_64 random(20261212);
     for (int i = 0; i < 3000; ++i) {
-        std::string text = std::to_string(random() % 1000000000000000000u) + "e" + std::to_string(static_cast<int>(random() % 700) - 360);
+        std::string text = std::to_string(random() % 1000000000000000000u) + "e" +
+                           std::to_string(static_cast<int>(random() % 700) - 360);
         const reference::Decimal value = reference::ReadNumber(text.data(), text.size()).value;
         const reference::Nearest want = reference::NearestDouble(value);
         const std::uint64_t bits = Bits(want.value);
-        std::vector<double> guesses = {0.0, HUGE_VAL, std::nan(""), reference::FromBits(random() & 0x7FFFFFFFFFFFFFFFu),
-                                       reference::FromBits(bits + random() % 1000), reference::FromBits(bits - random() % 1000)};
+        std::vector<double> guesses = {0.0,
+                                       HUGE_VAL,
+                                       std::nan(""),
+                                       reference::FromBits(random() & 0x7FFFFFFFFFFFFFFFu),
+                                       reference::FromBits(bits + random() % 1000),
+                                       reference::FromBits(bits - random() % 1000)};
         for (std::uint64_t near = 1; near <= 5; ++near) {  // the gallop's first steps end on every side of it
             guesses.push_back(reference::FromBits(bits + near));
             guesses.push_back(reference::FromBits(bits - near));
@@ -94,8 +99,8 @@ std::string ExactText(long double x) {
 
 // A text exactly halfway between `low` and the next double up, and texts a hair to either side.
 void CheckHalfway(double low, double expectBelow, double expectTie, double expectAbove) {
-    const long double ulp = low == DBL_MAX ? std::ldexp(1.0L, 971)
-                                           : static_cast<long double>(std::nextafter(low, HUGE_VAL)) - low;
+    const long double ulp =
+        low == DBL_MAX ? std::ldexp(1.0L, 971) : static_cast<long double>(std::nextafter(low, HUGE_VAL)) - low;
     const long double mid = low + ulp / 2;
     const long double near[] = {std::nextafterl(mid, 0.0L), mid, std::nextafterl(mid, HUGE_VALL)};
     const double expect[] = {expectBelow, expectTie, expectAbove};
@@ -123,7 +128,8 @@ void CheckAgainstGlibc() {
         const int digits = 1 + static_cast<int>(random() % (i % 10 == 0 ? 60 : 20));
         for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
         text += "e" + std::to_string(static_cast<int>(random() % 700) - 360);
-        const reference::Nearest exact = reference::NearestDouble(reference::ReadNumber(text.data(), text.size()).value);
+        const reference::Nearest exact =
+            reference::NearestDouble(reference::ReadNumber(text.data(), text.size()).value);
         const double glibc = std::strtod(text.c_str(), nullptr);
         if (!exact.halfway && Bits(exact.value) != Bits(glibc)) Fail("\"" + text + "\": " + Hex(exact.value));
 

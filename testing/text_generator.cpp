@@ -19,10 +19,16 @@ std::string TextGenerator::Next() { return mix_ == Mix::kGrammar ? NextGrammar()
 std::string TextGenerator::NextGrammar() {
     std::string text;
     switch (Below(16)) {
-        case 0: case 1: text = Soup(40); break;
-        case 2: case 3: case 4: text = Structured(); break;
-        case 5: case 6: case 7: text = NearMidpoint(RandomFinite()); break;
-        case 8: case 9: text = ExactTie(); break;
+        case 0:
+        case 1: text = Soup(40); break;
+        case 2:
+        case 3:
+        case 4: text = Structured(); break;
+        case 5:
+        case 6:
+        case 7: text = NearMidpoint(RandomFinite()); break;
+        case 8:
+        case 9: text = ExactTie(); break;
         case 10: text = NearMidpoint(RandomSubnormal()); break;
         case 11: text = NearMidpoint(RandomNearRangeEnd()); break;
         case 12: text = RangeEndPrefix(); break;
@@ -47,8 +53,8 @@ std::string TextGenerator::NextPaths() {
         case 7: {
             // Scientific exponents around the subnormals and the overflow.
             const std::string digits = Significand(1 + Below(19));
-            const long long scientific = Chance(50) ? 300 + static_cast<long long>(Below(15))
-                                                    : -(300 + static_cast<long long>(Below(30)));
+            const long long scientific =
+                Chance(50) ? 300 + static_cast<long long>(Below(15)) : -(300 + static_cast<long long>(Below(30)));
             return prefix + Shape(digits, scientific - static_cast<long long>(digits.size()) + 1);
         }
         case 8: return prefix + Soup(24);
@@ -84,8 +90,8 @@ std::string TextGenerator::Sign() {
 
 // What may follow a number and is not part of it, or only partly.
 std::string TextGenerator::Tail() {
-    static const char* const tails[] = {"", "", "", "", "x", ".", "e", "E+", "d-", ",5", " 1", "-", "+3",
-                                        "e", "\xa0", "\xe5", "abc", "..", "#", "1e"};
+    static const char* const tails[] = {"",   "",  "",   "",  "x",    ".",    "e",   "E+", "d-", ",5",
+                                        " 1", "-", "+3", "e", "\xa0", "\xe5", "abc", "..", "#",  "1e"};
     return tails[Below(sizeof tails / sizeof tails[0])];
 }
 
@@ -103,13 +109,18 @@ std::string TextGenerator::Soup(std::size_t maxLength) {
 std::string TextGenerator::ExponentPart() {
     std::string e(1, Letter());
     const std::uint64_t r = Below(10);
-    if (r < 3) e += '-';
-    else if (r < 5) e += '+';
+    if (r < 3)
+        e += '-';
+    else if (r < 5)
+        e += '+';
     std::size_t n;
     const std::uint64_t k = Below(20);
-    if (k < 12) n = 1 + Below(2);
-    else if (k < 18) n = 3;
-    else n = 4 + Below(20);
+    if (k < 12)
+        n = 1 + Below(2);
+    else if (k < 18)
+        n = 3;
+    else
+        n = 4 + Below(20);
     if (n == 3 && Chance(70)) {
         e += std::to_string(280 + Below(50));
     } else {
@@ -264,9 +275,9 @@ std::string TextGenerator::ProductText() {
 
 // The beginning of a famous boundary with random digits behind.
 std::string TextGenerator::RangeEndPrefix() {
-    static const char* const prefixes[] = {
-        "1.797693134862315", "1.7976931348623158079", "2.225073858507201", "2.2250738585072013830902",
-        "4.940656458412465", "2.470328229206232", "2.4703282292062327208", "7.4109846876186981626"};
+    static const char* const prefixes[] = {"1.797693134862315",        "1.7976931348623158079", "2.225073858507201",
+                                           "2.2250738585072013830902", "4.940656458412465",     "2.470328229206232",
+                                           "2.4703282292062327208",    "7.4109846876186981626"};
     static const char* const exponents[] = {"e308", "e308", "e-308", "e-308", "e-324", "e-324", "e-324", "e-324"};
     const std::size_t k = Below(8);
     return Sign() + prefixes[k] + Digits(Below(12)) + exponents[k] + (Chance(20) ? Tail() : "");

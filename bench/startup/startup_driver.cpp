@@ -26,7 +26,7 @@ namespace {
 
 using varnitz::kMainWindowClass;
 constexpr int kControls = varnitz::kWindowControlCount;
-constexpr const char* kMarksVariable = "VARNITZ_STARTUP_MARKS";  // read by the startup_* programs
+constexpr const char* kMarksVariable = "VARNITZ_STARTUP_MARKS";      // read by the startup_* programs
 constexpr const char* kResults[] = {"98.3778", "7.986", "965.065"};  // what the start texts give
 constexpr DWORD kStartTimeoutMs = 60000;
 constexpr DWORD kCompleteTimeoutMs = 10000;
@@ -34,16 +34,18 @@ constexpr double kTargetDorvelOverFloor = 1.1;
 
 struct ProgramKind {
     const char* label;
-    int children;   // direct child windows of the main window
-    bool results;   // the three result texts are there
-    bool marked;    // writes its start-up marks
+    int children;  // direct child windows of the main window
+    bool results;  // the three result texts are there
+    bool marked;   // writes its start-up marks
 };
 constexpr ProgramKind kKinds[] = {
     // label            children   results marked
+    // clang-format off
     {"dorvel",          kControls, true,  false},
     {"floor_controls",  kControls, false, true},
     {"floor_empty",     0,         false, true},
     {"dorvel_marked",   kControls, true,  true},
+    // clang-format on
 };
 
 // One start of a marked program: each mark's time since CreateProcess was called, in order.
@@ -53,7 +55,7 @@ struct Program {
     const ProgramKind* kind;
     std::string path;
     std::vector<double> startMs;
-    int late = 0;  // starts that were complete only after WaitForInputIdle had returned
+    int late = 0;                  // starts that were complete only after WaitForInputIdle had returned
     std::vector<MarkTimes> marks;  // one per counted start, for the marked programs
 };
 
@@ -166,8 +168,8 @@ bool RunOnce(Program& program, bool counted) {
         completeAt = Now();
     }
     if (!complete) {
-        std::fprintf(stderr, "%s: no complete window within %lu ms after WaitForInputIdle (%lu)\n",
-                     program.kind->label, kCompleteTimeoutMs, idle);
+        std::fprintf(stderr, "%s: no complete window within %lu ms after WaitForInputIdle (%lu)\n", program.kind->label,
+                     kCompleteTimeoutMs, idle);
         TerminateProcess(process.hProcess, 1);
         return false;
     }

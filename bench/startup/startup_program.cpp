@@ -40,9 +40,7 @@ void MarkTime(const char* name) {
 // The names the driver reports the shell's start-up steps by, in StartupStep's order.
 constexpr const char* kStepNames[] = {"class registered", "common controls", "window created", "shown", "updated"};
 
-void MarkStep(varnitz::StartupStep step) {
-    MarkTime(kStepNames[static_cast<int>(step)]);
-}
+void MarkStep(varnitz::StartupStep step) { MarkTime(kStepNames[static_cast<int>(step)]); }
 
 // "<ticks> <name>\n", by hand: Dorvel starts without the C runtime's start-up, so its stdio is
 // not ours to rely on, and no library string should make this copy bigger than Dorvel.
@@ -94,8 +92,7 @@ LRESULT CALLBACK FloorProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 // (plus the four reads of the plate rule), the last one RecalculateAll.
 bool FirstUpdateOf(varnitz::FieldId field, WPARAM wParam, LPARAM lParam) {
     static bool seen[varnitz::kFieldCount];
-    if (HIWORD(wParam) != EN_UPDATE || reinterpret_cast<HWND>(lParam) != varnitz::FieldControls[field] ||
-        seen[field]) {
+    if (HIWORD(wParam) != EN_UPDATE || reinterpret_cast<HWND>(lParam) != varnitz::FieldControls[field] || seen[field]) {
         return false;
     }
     seen[field] = true;

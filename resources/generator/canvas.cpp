@@ -24,7 +24,8 @@ Polygon Arrowhead(Point tip, Point direction, double length, double half_width) 
 }
 
 Canvas::Canvas(int width, int height, Rgb background)
-    : width_(width), height_(height),
+    : width_(width),
+      height_(height),
       samples_(std::size_t(width) * kScale * std::size_t(height) * kScale, background) {}
 
 void Canvas::Fill(const Polygon& polygon, Rgb colour) { FillSamples(polygon, colour, nullptr); }
@@ -36,9 +37,7 @@ void Canvas::FillSamples(const Polygon& polygon, Rgb colour, Rgb (*shade)(Point)
     const int rows = height_ * kScale;
     // Sample (i, j) lies at picture position ((i + 0.5) / kScale - 0.5, (j + 0.5) / kScale - 0.5).
     auto position = [](int index) { return (index + 0.5) / kScale - 0.5; };
-    auto first_index_at_or_after = [](double coordinate) {
-        return int(std::ceil((coordinate + 0.5) * kScale - 0.5));
-    };
+    auto first_index_at_or_after = [](double coordinate) { return int(std::ceil((coordinate + 0.5) * kScale - 0.5)); };
     std::vector<double> crossings;
     for (int j = 0; j < rows; ++j) {
         const double y = position(j);
@@ -77,8 +76,7 @@ Canvas::Image Canvas::Resolve() const {
                     b += s.b;
                 }
             }
-            image.At(x, y) = {std::uint8_t((r + kSamples / 2) / kSamples),
-                              std::uint8_t((g + kSamples / 2) / kSamples),
+            image.At(x, y) = {std::uint8_t((r + kSamples / 2) / kSamples), std::uint8_t((g + kSamples / 2) / kSamples),
                               std::uint8_t((b + kSamples / 2) / kSamples)};
         }
     }
@@ -89,11 +87,11 @@ void Blend(Canvas::Image& image, int left, int top, const std::vector<std::strin
     // Coverage in quarters.
     auto quarters = [](char c) {
         switch (c) {
-        case '.': return 1;
-        case ':': return 2;
-        case '+': return 3;
-        case '#': return 4;
-        default: return 0;
+            case '.': return 1;
+            case ':': return 2;
+            case '+': return 3;
+            case '#': return 4;
+            default: return 0;
         }
     };
     auto mix = [](int under, int over, int q) { return std::uint8_t((under * (4 - q) + over * q + 2) / 4); };

@@ -12,9 +12,7 @@ struct Rgb {
     std::uint8_t r, g, b;
 };
 
-constexpr Rgb Hex(std::uint32_t rgb) {
-    return {std::uint8_t(rgb >> 16), std::uint8_t(rgb >> 8), std::uint8_t(rgb)};
-}
+constexpr Rgb Hex(std::uint32_t rgb) { return {std::uint8_t(rgb >> 16), std::uint8_t(rgb >> 8), std::uint8_t(rgb)}; }
 
 // A point in picture pixels; (x, y) is the centre of the pixel in column x, row y.
 struct Point {
@@ -66,8 +64,14 @@ void Blend(Canvas::Image& image, int left, int top, const std::vector<std::strin
 class Bytes {
 public:
     void U8(unsigned v) { data.push_back(std::uint8_t(v)); }
-    void U16(unsigned v) { U8(v & 0xFF); U8(v >> 8); }
-    void U32(std::uint32_t v) { U16(v & 0xFFFF); U16(v >> 16); }
+    void U16(unsigned v) {
+        U8(v & 0xFF);
+        U8(v >> 8);
+    }
+    void U32(std::uint32_t v) {
+        U16(v & 0xFFFF);
+        U16(v >> 16);
+    }
     void I32(std::int32_t v) { U32(std::uint32_t(v)); }
     void Append(const std::vector<std::uint8_t>& more) { data.insert(data.end(), more.begin(), more.end()); }
 

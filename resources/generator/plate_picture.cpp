@@ -17,8 +17,8 @@ namespace {
 constexpr int kWidth = VARNITZ_PLATE_PICTURE_WIDTH;  // the shell paints it at its own size
 constexpr int kHeight = VARNITZ_PLATE_PICTURE_HEIGHT;
 static_assert(kWidth * 3 % 4 == 0, "rows are stored without padding");
-constexpr int kRowBytes = kWidth * 3;  // already a multiple of 4
-constexpr int kTrailingZeros = 2;      // counted by biSizeImage, after the last row
+constexpr int kRowBytes = kWidth * 3;           // already a multiple of 4
+constexpr int kTrailingZeros = 2;               // counted by biSizeImage, after the last row
 constexpr std::int32_t kPixelsPerMetre = 2834;  // 72 dots per inch
 
 // Corners of the slab's top face and of the plate: left, back, right, front.
@@ -48,6 +48,7 @@ constexpr Rgb kBlack = Hex(0x000000);
 // characters), and as outlines for the vector form: stroked paths in pixel units from the same
 // top left corner.
 const std::vector<std::string> kLetterA = {
+    // clang-format off
     " +##+ ",
     "    :#",
     " .+###",
@@ -79,6 +80,7 @@ const std::vector<std::string> kLetterD = {
     "#     #",
     ":+   +#",
     " +##: #",
+    // clang-format on
 };
 
 struct Letter {
@@ -87,7 +89,8 @@ struct Letter {
     const char* outline;
 };
 const Letter kLetters[] = {
-    {41, 69, &kLetterA, "M1.2 .6C2.8 .1 5.5 0 5.5 2.2V7M5.5 2.6H2.8C1.2 2.6 .5 3.6 .5 4.8S1.4 6.6 2.5 6.6 4.9 5.9 5.5 5"},
+    {41, 69, &kLetterA,
+     "M1.2 .6C2.8 .1 5.5 0 5.5 2.2V7M5.5 2.6H2.8C1.2 2.6 .5 3.6 .5 4.8S1.4 6.6 2.5 6.6 4.9 5.9 5.5 5"},
     {69, 183, &kLetterB, "M.5 0V10M.5 6.5A3 3 0 1 0 6.5 6.5A3 3 0 1 0 .5 6.5"},
     {190, 224, &kLetterD, "M6.5 0V10M6.5 6.5A3 3 0 1 0 .5 6.5A3 3 0 1 0 6.5 6.5"},
 };

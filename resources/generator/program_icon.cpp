@@ -40,7 +40,7 @@ void DrawCan(Painter& p) {
     p.Ring(23.5, 31, 8.8, 10.3, kSymbol);
     p.Rect(20, 26, 2, 11, kSymbol);  // plates
     p.Rect(26, 26, 2, 11, kSymbol);
-    p.Rect(15, 31, 5, 1, kSymbol);   // leads
+    p.Rect(15, 31, 5, 1, kSymbol);  // leads
     p.Rect(28, 31, 5, 1, kSymbol);
 }
 
@@ -51,7 +51,9 @@ struct IconImage {
     std::vector<int> pixels;  // palette indices or kClear, rows from the top
 
     IconImage(IconFormat format, std::vector<Rgb> palette_)
-        : size(format.side), bits(format.bits), palette(std::move(palette_)),
+        : size(format.side),
+          bits(format.bits),
+          palette(std::move(palette_)),
           pixels(std::size_t(size * size), kClear) {}
 
     void Rect(int left, int top, int width, int height, int index) {
@@ -92,7 +94,7 @@ IconImage Icon32() {
     icon.Ring(15, 22, 6.5, 7.5, kVgaBlack);
     icon.Rect(12, 19, 2, 7, kVgaBlack);  // plates
     icon.Rect(17, 19, 2, 7, kVgaBlack);
-    icon.Rect(9, 22, 3, 1, kVgaBlack);   // leads
+    icon.Rect(9, 22, 3, 1, kVgaBlack);  // leads
     icon.Rect(19, 22, 3, 1, kVgaBlack);
     return icon;
 }
@@ -158,8 +160,10 @@ std::vector<std::uint8_t> Encode(const IconImage& icon) {
 class AppIconPainter {
 public:
     AppIconPainter(Canvas& canvas, int size, double unit)
-        : canvas_(canvas), unit_(unit),
-          left_(size / 2.0 - unit * (kCanLeft + kCanRight) / 2), top_(size / 2.0 - unit * (kCanTop + kCanBottom) / 2) {}
+        : canvas_(canvas),
+          unit_(unit),
+          left_(size / 2.0 - unit * (kCanLeft + kCanRight) / 2),
+          top_(size / 2.0 - unit * (kCanTop + kCanBottom) / 2) {}
 
     void Rect(int left, int top, int width, int height, int index) {
         canvas_.Fill({At(left, top), At(left + width, top), At(left + width, top + height), At(left, top + height)},

@@ -13,7 +13,8 @@ namespace varnitz {
 inline reference::DigitForm AsReferenceForm(const SeventeenDigitForm& form) {
     const std::size_t n = strnlen(form.digits, sizeof form.digits);
     if (n == sizeof form.digits || static_cast<int>(n) != form.length) {
-        return {form.negative, "length " + std::to_string(form.length) + " of an unterminated or other string", form.point};
+        return {form.negative, "length " + std::to_string(form.length) + " of an unterminated or other string",
+                form.point};
     }
     return {form.negative, std::string(form.digits, n), form.point};
 }

@@ -182,10 +182,12 @@ TEST(FormatSixDigitsTable, SurprisingTexts) {
 // The material permittivities: the text written, and reading it back gives the value.
 TEST(FormatSixDigitsTable, MaterialTableRoundTrip) {
     const std::vector<std::pair<double, const char*>> materials = {
+        // clang-format off
         {2.0, "2"},   {5.0, "5"},    {2.4, "2.4"}, {3.5, "3.5"}, {100.0, "100"}, {2000.0, "2000"},
         {2.0, "2"},   {3.5, "3.5"},  {500.0, "500"}, {5.7, "5.7"}, {5.0, "5"}, {2.3, "2.3"},
         {4.5, "4.5"}, {81.0, "81"},  {2.2, "2.2"}, {4.6, "4.6"}, {27.0, "27"}, {2.0, "2"},
         {4.0, "4"},   {8.0, "8"},    {16.0, "16"}, {5.5, "5.5"}, {3.0, "3"}, {2.9, "2.9"},
+        // clang-format on
     };
     for (const auto& m : materials) {
         const std::string text = Format(m.first);

@@ -37,7 +37,6 @@ namespace {
 using reference::Bits;
 using reference::FromBits;
 
-
 #if defined(_WIN32)
 constexpr bool kWindows = true;
 #else
@@ -66,8 +65,8 @@ double RandomDoubleForForm(std::mt19937_64& random) {
             x = FromBits(random() & 0x800FFFFFFFFFFFFFu);  // subnormal
         } else if (r == 5) {
             // Decimal-like: a short decimal read as a double (ParseDecimal only makes the input).
-            const std::string text = std::to_string(random() % 100000000) + "e" +
-                                     std::to_string(static_cast<int>(random() % 640) - 330);
+            const std::string text =
+                std::to_string(random() % 100000000) + "e" + std::to_string(static_cast<int>(random() % 640) - 330);
             x = ParseDecimal(text.c_str());
         } else if (r == 6) {
             // Six-digit rounding edges: d.dddddX with X near 5.
@@ -160,7 +159,9 @@ TEST(FormatSixDigitsDifferential, AgainstReferenceLayout) {
 
 #if defined(__GLIBC__)
 
-long double LongDoubleOf(const reference::Dyadic& d) { return std::ldexp(static_cast<long double>(d.m), static_cast<int>(d.e)); }
+long double LongDoubleOf(const reference::Dyadic& d) {
+    return std::ldexp(static_cast<long double>(d.m), static_cast<int>(d.e));
+}
 
 TEST(ParseDecimalDifferential, AgainstGlibcStrtod) {
     static_assert(LDBL_MANT_DIG >= 56, "the halfway filter needs the midpoints exactly in long double");
@@ -203,7 +204,8 @@ TEST(ParseDecimalDifferential, AgainstGlibcStrtod) {
         bool exactCheck = (i % 64) == 0;
         if (below.m != 0 && std::isfinite(magnitude) && r.consumed > 0) {
             const long double value = std::fabs(std::strtold(prefix.c_str(), nullptr));
-            exactCheck = exactCheck || value == LongDoubleOf(below) || value == LongDoubleOf(reference::MidpointAbove(magnitude));
+            exactCheck = exactCheck || value == LongDoubleOf(below) ||
+                         value == LongDoubleOf(reference::MidpointAbove(magnitude));
         }
         if (exactCheck) {
             bool halfway = false;
@@ -212,9 +214,10 @@ TEST(ParseDecimalDifferential, AgainstGlibcStrtod) {
             equalTies += halfway ? 1 : 0;
         }
     }
-    std::printf("%d cases; exactly halfway: %d where strtod took the larger even neighbour, %d (found) where "
-                "the smaller was the even one\n",
-                count, differentTies, equalTies);
+    std::printf(
+        "%d cases; exactly halfway: %d where strtod took the larger even neighbour, %d (found) where "
+        "the smaller was the even one\n",
+        count, differentTies, equalTies);
     EXPECT_GT(differentTies, count / 200);
 }
 
@@ -263,8 +266,8 @@ TEST(SeventeenDigitFormDifferential, AgainstGlibcPrintf) {
             bool halfway = false;
             ASSERT_EQ(reference::CheckSeventeenDigitForm(x, AsReferenceForm(form), &halfway), "")
                 << "case " << i << " glibc " << glibc.digits << " point " << glibc.point;
-            ASSERT_TRUE(same || halfway) << "case " << i << " bits " << std::hex << Bits(x) << " glibc "
-                                         << glibc.digits << " form " << form.digits;
+            ASSERT_TRUE(same || halfway) << "case " << i << " bits " << std::hex << Bits(x) << " glibc " << glibc.digits
+                                         << " form " << form.digits;
             if (halfway) {
                 ASSERT_TRUE(candidate);
                 ++ties;

@@ -33,7 +33,6 @@ using reference::Bits;
 using reference::FromBits;
 using reference::Natural;
 
-
 int Cases(int count) { return count * reference::kCaseScale; }
 
 std::uint64_t Seed(std::uint64_t salt) { return reference::TestSeed(0xFA57BA7Du, salt); }
@@ -96,8 +95,16 @@ TEST(PowerOfFive, EveryPowerBracketsTheExactValue) {
 
 TEST(PowerOfFive, PortableProductAgainstExactArithmetic) {
     std::mt19937_64 random(Seed(1));
-    const std::uint64_t edges[] = {0, 1, 2, 0xFFFFFFFFu, 0x100000000u, 0xFFFFFFFFFFFFFFFFu, 0x8000000000000000u,
-                                   0xFFFFFFFF00000000u, 0x00000000FFFFFFFFu, 0x7FFFFFFFFFFFFFFFu};
+    const std::uint64_t edges[] = {0,
+                                   1,
+                                   2,
+                                   0xFFFFFFFFu,
+                                   0x100000000u,
+                                   0xFFFFFFFFFFFFFFFFu,
+                                   0x8000000000000000u,
+                                   0xFFFFFFFF00000000u,
+                                   0x00000000FFFFFFFFu,
+                                   0x7FFFFFFFFFFFFFFFu};
     std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
     for (std::uint64_t a : edges) {
         for (std::uint64_t b : edges) pairs.emplace_back(a, b);
@@ -111,7 +118,8 @@ TEST(PowerOfFive, PortableProductAgainstExactArithmetic) {
     for (const auto& ab : pairs) {
         const detail::Uint128 p = detail::Multiply64Portable(ab.first, ab.second);
         const Natural expected = Natural::Multiply(Natural(ab.first), Natural(ab.second));
-        ASSERT_EQ(Natural::Compare(FromHighLow(p.high, p.low), expected), 0) << std::hex << ab.first << " * " << ab.second;
+        ASSERT_EQ(Natural::Compare(FromHighLow(p.high, p.low), expected), 0)
+            << std::hex << ab.first << " * " << ab.second;
     }
 }
 
@@ -234,7 +242,10 @@ TEST(ParseDecimalPaths, ProductNearMidpoints) {
             } else {
                 // Only the midpoint itself, when its expansion is that short, may be declined.
                 ASSERT_EQ(candidate, w) << text;
-                ASSERT_EQ(reference::CompareWithDyadic(reference::ReadNumber(text.data(), text.size()).value, mid.m, mid.e), 0) << text;
+                ASSERT_EQ(
+                    reference::CompareWithDyadic(reference::ReadNumber(text.data(), text.size()).value, mid.m, mid.e),
+                    0)
+                    << text;
             }
         }
     }
@@ -269,8 +280,8 @@ TEST(ParseDecimalPaths, TracedAgainstExactOnRandomTexts) {
 
 // The field texts and what users type take the Clinger path, not the exact one.
 TEST(ParseDecimalPaths, TypedNumbersTakeTheClingerPath) {
-    const char* const texts[] = {"3.3", "2200", "0.000123", "1e-6", "2.5E3", "-4.7", "47", ".5", "5.", "8.854e-12",
-                                 "123456.789", "0.1", "99999999999999", "1d15", "6.28"};
+    const char* const texts[] = {"3.3", "2200",      "0.000123",   "1e-6", "2.5E3",          "-4.7", "47",  ".5",
+                                 "5.",  "8.854e-12", "123456.789", "0.1",  "99999999999999", "1d15", "6.28"};
     for (const char* text : texts) {
         ConversionPath path;
         detail::ParseDecimalTraced(text, std::char_traits<char>::length(text), &path);

@@ -26,7 +26,7 @@ constexpr double kMinSubnormal = std::numeric_limits<double>::denorm_min();  // 
 
 struct ParseCase {
     std::string text;
-    double expected;      // compared bit for bit: the sign of zero counts
+    double expected;  // compared bit for bit: the sign of zero counts
     std::size_t consumed;
 };
 
@@ -72,11 +72,13 @@ TEST(ParseDecimalTable, GrammarDetails) {
         {"-\t7", 0.0, 0},
         // Other bytes are no blanks: backspace, DEL, the no-break space 160, bytes above 127.
         {"\b7", 0.0, 0},
+        // clang-format off
         {"\x7f" "7", 0.0, 0},
         {"\xa0" "7", 0.0, 0},
         {"\xff" "7", 0.0, 0},
         {"7\xa0" "5", 7.0, 1},
         {"7\xe5" "5", 7.0, 1},  // Cyrillic "e" in Windows-1251 is no exponent letter
+        // clang-format on
         // Signs.
         {"+", 0.0, 0},
         {"-.", 0.0, 0},
@@ -144,11 +146,13 @@ TEST(ParseDecimalTable, GrammarDetails) {
 }
 
 TEST(ParseDecimalTable, LengthAndNulEndTheText) {
+    // clang-format off
     const std::string withNul("12\0" "34", 5);
     ExpectParse({withNul, 12.0, 2});
     ExpectParse({std::string("\0" "5", 2), 0.0, 0});
     ExpectParse({std::string("1e\0" "5", 4), 1.0, 1});
     ExpectParse({std::string("1.\0" "5", 4), 1.0, 2});
+    // clang-format on
 
     auto parse = [](const char* text, std::size_t length) { return ParseDecimal(text, length); };
     EXPECT_EQ(parse("12345", 3).value, 123.0);
@@ -236,22 +240,22 @@ TEST(ParseDecimalTable, HugeExponents) {
 TEST(ParseDecimalTies, KnownAndConstructedTies) {
     const double twoTo53 = 9007199254740992.0;
     const std::vector<ParseCase> cases = {
-        {"7e22", 69999999999999995805696.0, 4},    // even neighbour would be 7e22 + 2^22
+        {"7e22", 69999999999999995805696.0, 4},  // even neighbour would be 7e22 + 2^22
         {"-7e22", -69999999999999995805696.0, 5},
-        {"1e23", 99999999999999991611392.0, 4},    // smaller happens to be even too
+        {"1e23", 99999999999999991611392.0, 4},  // smaller happens to be even too
         {"5e22", 49999999999999995805696.0, 4},
-        {"9007199254740993", twoTo53, 16},         // 2^53 + 1 -> 2^53 (also even)
-        {"9007199254740995", twoTo53 + 2, 16},     // 2^53 + 3 -> 2^53 + 2 (even: 2^53 + 4)
+        {"9007199254740993", twoTo53, 16},      // 2^53 + 1 -> 2^53 (also even)
+        {"9007199254740995", twoTo53 + 2, 16},  // 2^53 + 3 -> 2^53 + 2 (even: 2^53 + 4)
         {"-9007199254740995", -(twoTo53 + 2), 17},
-        {"9007199254740997", twoTo53 + 4, 16},     // 2^53 + 5 -> 2^53 + 4 (also even)
+        {"9007199254740997", twoTo53 + 4, 16},  // 2^53 + 5 -> 2^53 + 4 (also even)
         {"9.007199254740995e15", twoTo53 + 2, 20},
         {"900719925474099.5e1", twoTo53 + 2, 19},
         {"0.9007199254740995e16", twoTo53 + 2, 21},
-        {"475e19", 4749999999999999475712.0, 6},   // a fast-path product with an odd smaller neighbour
-        {"1.00000000000000033306690738754696212708950042724609375", 1.0000000000000002, 55},  // 1 + 3 * 2^-53
-        {"1.00000000000000011102230246251565404236316680908203125", 1.0, 55},                 // 1 + 2^-53
-        {"0.99999999999999994448884876874217297881841659545898437", 0.99999999999999989, 55},  // below 1 - 2^-54
-        {"0.999999999999999944488848768742172978818416595458984375", 0.99999999999999989, 56}, // 1 - 2^-54 exactly
+        {"475e19", 4749999999999999475712.0, 6},  // a fast-path product with an odd smaller neighbour
+        {"1.00000000000000033306690738754696212708950042724609375", 1.0000000000000002, 55},    // 1 + 3 * 2^-53
+        {"1.00000000000000011102230246251565404236316680908203125", 1.0, 55},                   // 1 + 2^-53
+        {"0.99999999999999994448884876874217297881841659545898437", 0.99999999999999989, 55},   // below 1 - 2^-54
+        {"0.999999999999999944488848768742172978818416595458984375", 0.99999999999999989, 56},  // 1 - 2^-54 exactly
         {"0.999999999999999944488848768742172978818416595458984376", 1.0, 56},
     };
     for (const ParseCase& c : cases) ExpectParse(c);
@@ -298,14 +302,14 @@ TEST(ParseDecimalTies, RangeEndTies) {
     };
     const double largestSubnormal = FromBits(0x000FFFFFFFFFFFFFu);
     const std::vector<Tie> ties = {
-        {1, -1075, 0.0, kMinSubnormal},                              // 2^-1075: to zero
-        {3, -1075, kMinSubnormal, 2 * kMinSubnormal},                // even would be 2 * 2^-1074
+        {1, -1075, 0.0, kMinSubnormal},                // 2^-1075: to zero
+        {3, -1075, kMinSubnormal, 2 * kMinSubnormal},  // even would be 2 * 2^-1074
         {5, -1075, 2 * kMinSubnormal, 3 * kMinSubnormal},
         {7, -1075, 3 * kMinSubnormal, 4 * kMinSubnormal},
         {(std::uint64_t{1} << 53) - 1, -1075, largestSubnormal, DBL_MIN},  // even would be DBL_MIN
         {(std::uint64_t{1} << 53) + 1, -1075, DBL_MIN, FromBits(Bits(DBL_MIN) + 1)},
         {(std::uint64_t{1} << 53) + 3, -1075, FromBits(Bits(DBL_MIN) + 1), FromBits(Bits(DBL_MIN) + 2)},
-        {(std::uint64_t{1} << 54) - 1, 970, DBL_MAX, kInf},          // (DBL_MAX + 2^1024) / 2
+        {(std::uint64_t{1} << 54) - 1, 970, DBL_MAX, kInf},  // (DBL_MAX + 2^1024) / 2
         {(std::uint64_t{1} << 54) - 3, 970, FromBits(Bits(DBL_MAX) - 1), DBL_MAX},
     };
     for (const Tie& t : ties) {

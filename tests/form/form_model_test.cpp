@@ -64,8 +64,7 @@ TEST(FormModelDifferential, RandomActions) {
                 host.Type(field, text);
                 model.Type(field, text);
             } else {
-                const std::string name = kind < 9 ? DielectricTable[random() % kDielectricCount].name
-                                                  : texts.Next();
+                const std::string name = kind < 9 ? DielectricTable[random() % kDielectricCount].name : texts.Next();
                 host.Select(name);
                 model.Select(name);
             }
@@ -81,10 +80,13 @@ TEST(FormModelDifferential, FormulasBitForBit) {
     auto next = [&] { return reference::ParseText(texts.Next()); };
     for (int i = 0; i < 20000 * reference::kCaseScale; ++i) {
         const double a = next(), b = next(), d = next(), eps = next();
-        ASSERT_EQ(reference::Bits(PlateCapacitancePf(a, b, d, eps)), reference::Bits(reference::PlateCapacitancePf(a, b, d, eps)))
+        ASSERT_EQ(reference::Bits(PlateCapacitancePf(a, b, d, eps)),
+                  reference::Bits(reference::PlateCapacitancePf(a, b, d, eps)))
             << a << " " << b << " " << d << " " << eps;
+        // clang-format off
         ASSERT_EQ(reference::Bits(StoredEnergyJ(a, b)), reference::Bits(reference::StoredEnergyJ(a, b))) << a << " " << b;
         ASSERT_EQ(reference::Bits(CapacitiveReactanceOhm(a, b)), reference::Bits(reference::CapacitiveReactanceOhm(a, b)))
+            // clang-format on
             << a << " " << b;
     }
 }

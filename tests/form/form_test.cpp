@@ -84,6 +84,7 @@ TEST(Recalculation, EachFieldRewritesItsResultsInOrder) {
         std::vector<FieldId> written;
     };
     const Case cases[] = {
+        // clang-format off
         {VoltageField,          {EnergyField}},
         {CapacitanceField,      {EnergyField, ReactanceField}},
         {FrequencyField,        {ReactanceField}},
@@ -94,6 +95,7 @@ TEST(Recalculation, EachFieldRewritesItsResultsInOrder) {
         {PermittivityField,     {}},
         {EnergyField,           {}},
         {ReactanceField,        {}},
+        // clang-format on
         {PlateCapacitanceField, {}},
     };
     for (const Case& c : cases) {
@@ -108,8 +110,8 @@ TEST(Recalculation, RulesReadTheirInputsInOrderWithTheWholeText) {
     Form f;
     f.form.OnFieldUpdated(SideBField);
     EXPECT_EQ(f.Asked(HostEvent::Length),
-              (std::vector<FieldId>{SideAField, SideBField, ThicknessField, MaterialList,
-                                    SideAField, SideBField, ThicknessField, PermittivityField}));
+              (std::vector<FieldId>{SideAField, SideBField, ThicknessField, MaterialList, SideAField, SideBField,
+                                    ThicknessField, PermittivityField}));
     EXPECT_EQ(f.Asked(HostEvent::Text),
               (std::vector<FieldId>{SideAField, SideBField, ThicknessField, PermittivityField}));
     for (const HostEvent& e : f.host.Events()) {
@@ -150,12 +152,14 @@ TEST(Guards, AnEmptyGuardFieldStopsTheRuleAndTheRestIsNotAsked) {
         std::vector<FieldId> asked;
     };
     const Case cases[] = {
+        // clang-format off
         {SideAField,       SideBField,       {SideAField}},
         {SideBField,       SideAField,       {SideAField, SideBField}},
         {ThicknessField,   SideAField,       {SideAField, SideBField, ThicknessField}},
         {MaterialList,     ThicknessField,   {SideAField, SideBField, ThicknessField, MaterialList}},
         {VoltageField,     VoltageField,     {VoltageField}},
         {FrequencyField,   FrequencyField,   {FrequencyField}},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.emptied);
@@ -232,6 +236,7 @@ TEST(EdgeCases, TypedValuesAndTheirTexts) {
     };
     const Case cases[] = {
         // field             typed       result                 text shown
+        // clang-format off
         {CapacitanceField,  "-3.3",     EnergyField,           "-7.986"},
         {CapacitanceField,  "-3.3",     ReactanceField,        "-965.065"},
         {CapacitanceField,  "-0",       EnergyField,           "-0"},
@@ -247,6 +252,7 @@ TEST(EdgeCases, TypedValuesAndTheirTexts) {
         {ThicknessField,    "-4.5",     PlateCapacitanceField, "-98.3778"},
         {ThicknessField,    "4.5d0",    PlateCapacitanceField, "98.3778"},
         {SideAField,        "0",        PlateCapacitanceField, "0"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " into " + std::to_string(c.field));
@@ -285,6 +291,7 @@ TEST(LongTexts, EveryInputReadsAsTheNumberItBeginsWith) {
     const std::string blanks(99990, ' ');
     const std::string tail(99990, 'x');
     const Case cases[] = {
+        // clang-format off
         {VoltageField,      "000000000002200",          EnergyField,           "7.986"},
         {VoltageField,      "2200" + tail,              EnergyField,           "7.986"},
         {VoltageField,      "1" + zeros,                EnergyField,           "1.#INF"},
@@ -303,6 +310,7 @@ TEST(LongTexts, EveryInputReadsAsTheNumberItBeginsWith) {
         {ThicknessField,    "4.50000000000000000001",   PlateCapacitanceField, "98.3778"},
         {ThicknessField,    "0." + zeros,               PlateCapacitanceField, "1.#INF"},
         {PermittivityField, "10" + tail,                PlateCapacitanceField, "196.756"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.field) + " length " + std::to_string(c.text.size()));
@@ -314,8 +322,8 @@ TEST(LongTexts, EveryInputReadsAsTheNumberItBeginsWith) {
 }
 
 TEST(LongTexts, LengthsFrom15To100000InEveryInput) {
-    const FieldId inputs[] = {VoltageField, CapacitanceField, FrequencyField, SideAField,
-                              SideBField, ThicknessField, PermittivityField};
+    const FieldId inputs[] = {VoltageField, CapacitanceField, FrequencyField,   SideAField,
+                              SideBField,   ThicknessField,   PermittivityField};
     for (FieldId field : inputs) {
         for (std::size_t length : {15u, 16u, 17u, 64u, 255u, 256u, 4096u, 100000u}) {
             SCOPED_TRACE(std::to_string(field) + " length " + std::to_string(length));
@@ -341,11 +349,13 @@ TEST(Hosts, SilentHostGivesTheSameTexts) {
         const char* text;
     };
     const Step steps[] = {
+        // clang-format off
         {CapacitanceField, "4.7"},  {VoltageField, ""},         {VoltageField, "12"},
         {MaterialList, "Слюда"},    {ThicknessField, "0"},      {ThicknessField, "0.2"},
         {PermittivityField, "7"},   {SideBField, "35"},         {MaterialList, "Вода дисц"},
         {FrequencyField, "0"},      {CapacitanceField, "-0"},   {MaterialList, "Аммиак"},
         {SideAField, ""},           {MaterialList, "Кварц"},    {SideAField, "0"},
+        // clang-format on
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.text);

@@ -64,10 +64,12 @@ TEST(MaterialSelection, PlateCapacitanceFollowsTheSelection) {
         const char* plate;
     };
     const Case cases[] = {
+        // clang-format off
         {"Вода дисц.",        "81",   "1593.72"},
         {"Метатитанат бария", "2000", "39351.1"},
         {"Стекло",            "5",    "98.3778"},
         {"Стеклотекстолит",   "5.5",  "108.216"},
+        // clang-format on
     };
     Form f;
     for (const Case& c : cases) {
@@ -91,14 +93,14 @@ TEST(MaterialSelection, SameTextIsWrittenAgainAndRecomputed) {
 TEST(MaterialSelection, ANameThatIsNotExactlyARowWritesNothing) {
     const std::string tooLong = std::string("Стекло") + std::string(300, 'x');
     const char* texts[] = {
-        "",                  // no selection
-        "стекло",            // case differs
-        "Стекло ",           // trailing blank
+        "",         // no selection
+        "стекло",   // case differs
+        "Стекло ",  // trailing blank
         " Стекло",
-        "Вода дисц",         // final dot missing
-        "Стекл",             // a beginning
+        "Вода дисц",  // final dot missing
+        "Стекл",      // a beginning
         "Стеклот",
-        tooLong.c_str(),     // longer than the name buffer
+        tooLong.c_str(),  // longer than the name buffer
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);

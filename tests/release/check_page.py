@@ -30,25 +30,55 @@ LIMIT = 300 * 1024  # bytes: small enough to mail
 SITE_FILES = ("manifest.webmanifest", "sw.js")
 
 # Attributes whose value the browser loads, or a script may load (data-*).
-URL_ATTRIBUTES = {"src", "href", "srcset", "action", "formaction", "poster", "data", "background", "cite",
-                  "ping", "manifest", "xlink:href", "codebase", "archive", "longdesc", "usemap", "icon"}
+URL_ATTRIBUTES = {
+    "src",
+    "href",
+    "srcset",
+    "action",
+    "formaction",
+    "poster",
+    "data",
+    "background",
+    "cite",
+    "ping",
+    "manifest",
+    "xlink:href",
+    "codebase",
+    "archive",
+    "longdesc",
+    "usemap",
+    "icon",
+}
 # What a script would load with; the module comes from the page itself (atob of its text).
-SCRIPT_LOADS = re.compile(r"\b(fetch|XMLHttpRequest|WebSocket|EventSource|importScripts|sendBeacon|"
-                          r"instantiateStreaming|compileStreaming)\b|\bimport\s*\(|\bimport\s+[\w{*\"']")
+SCRIPT_LOADS = re.compile(
+    r"\b(fetch|XMLHttpRequest|WebSocket|EventSource|importScripts|sendBeacon|"
+    r"instantiateStreaming|compileStreaming)\b|\bimport\s*\(|\bimport\s+[\w{*\"']"
+)
 DATA_URL = re.compile(r"data:[^\"')\s]*")
 # A script's string literals, and what in one is a URL: a scheme (data: aside), a path from the
 # root or another host, or a file's name.
 LITERAL = re.compile(r"\"((?:[^\"\\\n]|\\.)*)\"|'((?:[^'\\\n]|\\.)*)'|`((?:[^`\\]|\\.)*)`")
-URL_LIKE = re.compile(r"^\s*(?!data:)[a-z][a-z0-9+.-]*:\S|^\s*/[/\w.-]|^[\w./-]+\.[a-z][a-z0-9]{1,11}(?:[?#].*)?$",
-                      re.I)
+URL_LIKE = re.compile(
+    r"^\s*(?!data:)[a-z][a-z0-9+.-]*:\S|^\s*/[/\w.-]|^[\w./-]+\.[a-z][a-z0-9]{1,11}(?:[?#].*)?$", re.I
+)
 # Elements that load what they name as soon as a script sets it.
-LOADING_ELEMENT = re.compile(r"createElement(?:NS)?\s*\([^)]*[\"'](script|iframe|frame|object|embed|img|image|audio|"
-                             r"video|source|track|portal|use)[\"']", re.I)
+LOADING_ELEMENT = re.compile(
+    r"createElement(?:NS)?\s*\([^)]*[\"'](script|iframe|frame|object|embed|img|image|audio|"
+    r"video|source|track|portal|use)[\"']",
+    re.I,
+)
 # What the policy may allow: a directive not listed here may only be 'none'.
 HASH = "hash"
-POLICY = {"default-src": {"'none'"}, "script-src": {HASH, "'wasm-unsafe-eval'"}, "style-src": {HASH},
-          "img-src": {"data:", "'self'"}, "worker-src": {"'self'"}, "manifest-src": {"'self'"},
-          "base-uri": {"'none'"}, "form-action": {"'none'"}}
+POLICY = {
+    "default-src": {"'none'"},
+    "script-src": {HASH, "'wasm-unsafe-eval'"},
+    "style-src": {HASH},
+    "img-src": {"data:", "'self'"},
+    "worker-src": {"'self'"},
+    "manifest-src": {"'self'"},
+    "base-uri": {"'none'"},
+    "form-action": {"'none'"},
+}
 REQUIRED = ("default-src", "base-uri", "form-action")
 CSS_URL = re.compile(r"url\(\s*[\"']?([^\"')\s]*)")
 
@@ -118,8 +148,9 @@ class Page(HTMLParser):
 
 
 def hashes(texts):
-    return {"'sha256-" + base64.b64encode(hashlib.sha256(t.encode("utf-8")).digest()).decode("ascii") + "'"
-            for t in texts}
+    return {
+        "'sha256-" + base64.b64encode(hashlib.sha256(t.encode("utf-8")).digest()).decode("ascii") + "'" for t in texts
+    }
 
 
 def policy_faults(page):
@@ -158,8 +189,10 @@ def check(path):
     page = Page()
     page.feed(text)
     page.close()
-    print(f"{path}: {len(data)} bytes, {page.elements} elements, {page.attributes} attributes,"
-          f" {page.data_urls} data: URLs, {page.scripts} scripts")
+    print(
+        f"{path}: {len(data)} bytes, {page.elements} elements, {page.attributes} attributes,"
+        f" {page.data_urls} data: URLs, {page.scripts} scripts"
+    )
     failures = [f"refers to something outside itself: {what}" for what in page.outside]
     failures += policy_faults(page)
     if len(data) > LIMIT:
@@ -178,8 +211,10 @@ SCRIPT = """const code = atob("AGFzbQ"); WebAssembly.instantiate(code);
 if (location.protocol !== "file:") { navigator.serviceWorker.register("sw.js"); link.href = "manifest.webmanifest"; }"""
 
 
-OWN_POLICY = ("default-src 'none'; script-src {script} 'wasm-unsafe-eval'; style-src {style}; img-src data: 'self'; "
-              "worker-src 'self'; manifest-src 'self'; base-uri 'none'; form-action 'none'")
+OWN_POLICY = (
+    "default-src 'none'; script-src {script} 'wasm-unsafe-eval'; style-src {style}; img-src data: 'self'; "
+    "worker-src 'self'; manifest-src 'self'; base-uri 'none'; form-action 'none'"
+)
 
 
 def good(policy=OWN_POLICY, style=STYLE, script=SCRIPT):
@@ -198,41 +233,54 @@ GOOD = good()
 def self_test():
     # what, the page (None: no file), the failure it must report
     plants = [
-        ("a missing page",            None,                                                   "no such file"),
-        ("an empty page",             "",                                                     "empty"),
-        ("not HTML",                  "\x89PNG\r\n",                                          "not an HTML page"),
-        ("too large",                 GOOD + " " * LIMIT,                                     "more than 300 KB"),
-        ("a picture beside it",       GOOD.replace('src="data:image/png;base64,iVBO"', 'src="picture.png"'),
-                                                                                              "picture.png"),
-        ("a vector on the web",       GOOD.replace('data-vector="data:', 'data-vector="https://example.org/'),
-                                                                                              "<img data-vector>"),
-        ("a style sheet elsewhere",   GOOD.replace("</head>", '<link rel="stylesheet" href="//cdn.example/x.css"></head>'),
-                                                                                              "<link href>"),
-        ("a CSS url() beside it",     GOOD.replace("url(\"data:", "url(\"plate.svg#"),        "url(plate.svg"),
-        ("@import",                   GOOD.replace("<style>", "<style>@import 'x.css';"),     "@import"),
-        ("a script that fetches",     GOOD.replace("atob(", "fetch("),                        "<script>: fetch"),
-        ("a script file",             GOOD.replace("<script>", '<script src="page.js">'),     "page.js"),
-        ("a vector beside it",        GOOD.replace('data-vector="data:image/svg+xml;base64,PHN2"', 'data-vector="plate.svg"'),
-                                                                                              "<img data-vector>: plate.svg"),
-        ("a script that loads a script",
-                                      good(script=SCRIPT + ' document.createElement("script").src = "http://example.org/x.js";'),
-                                                                                              "http://example.org"),
-        ("a script that names a file beside it",
-                                      good(script=SCRIPT + ' picture.src = "plate.svg";'),    "'plate.svg'"),
-        ("no policy",                 re.sub(r"<meta http-equiv[^>]*>", "", GOOD),            "0 Content Security Policies"),
-        ("a policy open to another origin",
-                                      good(policy=OWN_POLICY.replace("img-src data:", "img-src data: https://cdn.example")),
-                                                                                              "img-src allows https://cdn.example"),
-        ("a policy with inline scripts",
-                                      good(policy=OWN_POLICY.replace("'wasm-unsafe-eval'", "'unsafe-inline'")),
-                                                                                              "script-src allows 'unsafe-inline'"),
-        ("a policy that may send forms",
-                                      good(policy=OWN_POLICY.replace("; form-action 'none'", "")),
-                                                                                              "no form-action"),
-        ("a policy for another script",
-                                      good(script=SCRIPT + " ", policy=OWN_POLICY.replace("{script}", "'sha256-AAAA'")),
-                                                                                              "no script of the page"),
-        ("no script",                 re.sub(r"<script>.*</script>", "", GOOD, flags=re.S),               "no script"),
+        ("a missing page", None, "no such file"),
+        ("an empty page", "", "empty"),
+        ("not HTML", "\x89PNG\r\n", "not an HTML page"),
+        ("too large", GOOD + " " * LIMIT, "more than 300 KB"),
+        ("a picture beside it", GOOD.replace('src="data:image/png;base64,iVBO"', 'src="picture.png"'), "picture.png"),
+        (
+            "a vector on the web",
+            GOOD.replace('data-vector="data:', 'data-vector="https://example.org/'),
+            "<img data-vector>",
+        ),
+        (
+            "a style sheet elsewhere",
+            GOOD.replace("</head>", '<link rel="stylesheet" href="//cdn.example/x.css"></head>'),
+            "<link href>",
+        ),
+        ("a CSS url() beside it", GOOD.replace("url(\"data:", "url(\"plate.svg#"), "url(plate.svg"),
+        ("@import", GOOD.replace("<style>", "<style>@import 'x.css';"), "@import"),
+        ("a script that fetches", GOOD.replace("atob(", "fetch("), "<script>: fetch"),
+        ("a script file", GOOD.replace("<script>", '<script src="page.js">'), "page.js"),
+        (
+            "a vector beside it",
+            GOOD.replace('data-vector="data:image/svg+xml;base64,PHN2"', 'data-vector="plate.svg"'),
+            "<img data-vector>: plate.svg",
+        ),
+        (
+            "a script that loads a script",
+            good(script=SCRIPT + ' document.createElement("script").src = "http://example.org/x.js";'),
+            "http://example.org",
+        ),
+        ("a script that names a file beside it", good(script=SCRIPT + ' picture.src = "plate.svg";'), "'plate.svg'"),
+        ("no policy", re.sub(r"<meta http-equiv[^>]*>", "", GOOD), "0 Content Security Policies"),
+        (
+            "a policy open to another origin",
+            good(policy=OWN_POLICY.replace("img-src data:", "img-src data: https://cdn.example")),
+            "img-src allows https://cdn.example",
+        ),
+        (
+            "a policy with inline scripts",
+            good(policy=OWN_POLICY.replace("'wasm-unsafe-eval'", "'unsafe-inline'")),
+            "script-src allows 'unsafe-inline'",
+        ),
+        ("a policy that may send forms", good(policy=OWN_POLICY.replace("; form-action 'none'", "")), "no form-action"),
+        (
+            "a policy for another script",
+            good(script=SCRIPT + " ", policy=OWN_POLICY.replace("{script}", "'sha256-AAAA'")),
+            "no script of the page",
+        ),
+        ("no script", re.sub(r"<script>.*</script>", "", GOOD, flags=re.S), "no script"),
     ]
     errors = []
     with tempfile.TemporaryDirectory() as folder:

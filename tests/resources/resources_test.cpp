@@ -126,8 +126,8 @@ TEST_F(PlatePicture, SlabFaces) {
 TEST_F(PlatePicture, PlateIsEvenlyLitGrey) {
     for (auto [x, y] : {std::pair{127, 121}, {111, 62}, {42, 126}, {212, 98}, {156, 180}}) {
         const Rgb p = At(x, y);
-        EXPECT_TRUE(p.r == p.g && p.g == p.b && p.r >= 0xAF && p.r <= 0xB3) << x << "," << y << ": " << std::hex
-                                                                              << Hex(x, y);
+        EXPECT_TRUE(p.r == p.g && p.g == p.b && p.r >= 0xAF && p.r <= 0xB3)
+            << x << "," << y << ": " << std::hex << Hex(x, y);
     }
     // The dark line along its front edges.
     for (auto [x, y] : {std::pair{96, 155}, {186, 141}}) {

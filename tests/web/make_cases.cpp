@@ -66,10 +66,19 @@ public:
             if (Below(20) != 0) t.Add(std::to_string(Below(range)));
         }
         switch (Below(12)) {
-            case 0: t.utf8 += "\xD0\xBC\xD0\xBA\xD0\xA4"; t.cp1251 += "\xEC\xEA\xD4"; break;  // "мкФ"
-            case 1: t.utf8 += "\xE2\x9C\x93"; t.cp1251 += "?"; break;  // a check mark: not in Windows-1251
+            case 0:
+                t.utf8 += "\xD0\xBC\xD0\xBA\xD0\xA4";
+                t.cp1251 += "\xEC\xEA\xD4";
+                break;  // "мкФ"
+            case 1:
+                t.utf8 += "\xE2\x9C\x93";
+                t.cp1251 += "?";
+                break;  // a check mark: not in Windows-1251
             case 2: t.Add(Below(2) ? "x" : ",5"); break;
-            case 3: t.utf8 += "\xF0\x9F\x98\x80"; t.cp1251 += "?"; break;  // outside 16 bits: one character
+            case 3:
+                t.utf8 += "\xF0\x9F\x98\x80";
+                t.cp1251 += "?";
+                break;  // outside 16 bits: one character
             default: break;
         }
         if (t.utf8.empty()) t.Add("0");  // the guards are another test's business: never empty here
@@ -110,9 +119,9 @@ int main(int argc, char** argv) {
         const std::string energy = reference::FormatText(reference::StoredEnergyJ(reference::ParseText(u.cp1251), cv));
         const std::string reactance =
             reference::FormatText(reference::CapacitiveReactanceOhm(reference::ParseText(f.cp1251), cv));
-        const std::string plate = reference::FormatText(reference::PlateCapacitancePf(
-            reference::ParseText(a.cp1251), reference::ParseText(b.cp1251), reference::ParseText(d.cp1251),
-            reference::ParseText(eps.cp1251)));
+        const std::string plate = reference::FormatText(
+            reference::PlateCapacitancePf(reference::ParseText(a.cp1251), reference::ParseText(b.cp1251),
+                                          reference::ParseText(d.cp1251), reference::ParseText(eps.cp1251)));
         std::printf("[%s,%s,%s,%s,%s,%s,%s,%s,%s,%s]%s\n", Json(u.utf8).c_str(), Json(c.utf8).c_str(),
                     Json(f.utf8).c_str(), Json(a.utf8).c_str(), Json(b.utf8).c_str(), Json(d.utf8).c_str(),
                     Json(eps.utf8).c_str(), Json(energy).c_str(), Json(reactance).c_str(), Json(plate).c_str(),

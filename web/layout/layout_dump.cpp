@@ -105,18 +105,22 @@ int main() {
     std::printf("  \"controls\": [\n");
     for (int i = 0; i < kWindowControlCount; ++i) {
         const WindowControl& c = kWindowControls[i];
+        // clang-format off
         std::printf("    {\"kind\": \"%s\", \"text\": %s, \"field\": %d, \"rect\": [%d, %d, %d, %d], \"frame\": %d, "
                     "\"element\": \"%s\"}%s\n",
                     KindName(c.kind), Json(ControlText(c)).c_str(), c.field, c.rect.x, c.rect.y, c.rect.width,
                     c.rect.height, c.frame, ElementId(i).c_str(), i + 1 < kWindowControlCount ? "," : "");
+        // clang-format on
     }
     std::printf("  ],\n  \"fields\": [\n");
     for (int i = 0; i < kFieldCount; ++i) {
         const FieldInfo& f = kFieldTable[i];
+        // clang-format off
         std::printf("    {\"id\": %d, \"name\": \"%s\", \"element\": \"%s\", \"role\": \"%s\", \"entry\": \"%s\", "
                     "\"label\": %s, \"unit\": %s}%s\n",
                     static_cast<int>(f.id), FieldName(f.id), FieldElement(f.id).c_str(), RoleName(f.role),
                     EntryName(f.entry), Json(f.label).c_str(), Json(f.unit).c_str(), i + 1 < kFieldCount ? "," : "");
+        // clang-format on
     }
     std::printf("  ],\n  \"list\": [");
     for (int i = 0; i < kDielectricCount; ++i) {

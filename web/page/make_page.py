@@ -66,7 +66,7 @@ def png_from_bmp(data):
     rows = []
     for y in range(abs(height)):
         source = y if height < 0 else abs(height) - 1 - y
-        row = data[offset + source * stride: offset + source * stride + width * 3]
+        row = data[offset + source * stride : offset + source * stride + width * 3]
         rgb = bytearray(width * 3)
         rgb[0::3], rgb[1::3], rgb[2::3] = row[2::3], row[1::3], row[0::3]
         filtered = bytearray(rgb)
@@ -78,8 +78,12 @@ def png_from_bmp(data):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
 
     header = struct.pack(">IIBBBBB", width, abs(height), 8, 2, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
-            + chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b""))
+    return (
+        b"\x89PNG\r\n\x1a\n"
+        + chunk(b"IHDR", header)
+        + chunk(b"IDAT", zlib.compress(b"".join(rows), 9))
+        + chunk(b"IEND", b"")
+    )
 
 
 def digest(text):
@@ -92,16 +96,18 @@ def policy(page):
     styles = re.findall(r"<style>(.*?)</style>", page, re.S)
     if len(scripts) != 1 or len(styles) != 1:
         raise SystemExit("make_page: page.html must have one inline script and one style")
-    return "; ".join([
-        "default-src 'none'",
-        f"script-src {digest(scripts[0])} 'wasm-unsafe-eval'",
-        f"style-src {digest(styles[0])}",
-        "img-src data: 'self'",  # 'self': the manifest's icons load under the page's policy
-        "worker-src 'self'",
-        "manifest-src 'self'",
-        "base-uri 'none'",
-        "form-action 'none'",
-    ])
+    return "; ".join(
+        [
+            "default-src 'none'",
+            f"script-src {digest(scripts[0])} 'wasm-unsafe-eval'",
+            f"style-src {digest(styles[0])}",
+            "img-src data: 'self'",  # 'self': the manifest's icons load under the page's policy
+            "worker-src 'self'",
+            "manifest-src 'self'",
+            "base-uri 'none'",
+            "form-action 'none'",
+        ]
+    )
 
 
 def owned_site_folder(folder):
@@ -111,8 +117,10 @@ def owned_site_folder(folder):
     mark = os.path.join(folder, SITE_MARK)
     names = os.listdir(folder)
     if names and not os.path.isfile(mark):
-        raise SystemExit(f"make_page: {folder} holds files that make_page did not make (no {SITE_MARK}); "
-                         "give an empty folder or a new one")
+        raise SystemExit(
+            f"make_page: {folder} holds files that make_page did not make (no {SITE_MARK}); "
+            "give an empty folder or a new one"
+        )
     with open(mark, "w", encoding="utf-8") as f:
         f.write("The web page's site, made by make_page.py, which replaces its files at every build.\n")
 
@@ -143,9 +151,16 @@ def site_manifest(page_name, caption, style, icons):
         if not found:
             raise SystemExit(f"make_page: page.css gives .{rule} no colour")
         return found.group(1)
+
     manifest = {
-        "name": caption, "short_name": caption, "lang": "ru", "dir": "ltr",
-        "id": page_name, "start_url": page_name, "scope": "./", "display": "standalone",
+        "name": caption,
+        "short_name": caption,
+        "lang": "ru",
+        "dir": "ltr",
+        "id": page_name,
+        "start_url": page_name,
+        "scope": "./",
+        "display": "standalone",
         # The window's own: its face behind the app as it starts, its caption's blue around it.
         "background_color": colour("window", "background: "),
         "theme_color": colour("caption", "linear-gradient\\(to right, "),
@@ -160,13 +175,15 @@ def write_site(folder, page_name, page, build, caption, style, worker_template, 
     page's build, which the page asks for."""
     owned_site_folder(folder)
     icon_files, icons = site_icons(icon_folder)
-    files = {page_name: page.encode("utf-8"), **icon_files,
-             MANIFEST: site_manifest(page_name, caption, style, icons)}
+    files = {page_name: page.encode("utf-8"), **icon_files, MANIFEST: site_manifest(page_name, caption, style, icons)}
     content = hashlib.sha256(worker_template.encode("utf-8"))  # a new worker's code is a new build too
     for name in sorted(files):
         content.update(name.encode("utf-8") + b"\0" + hashlib.sha256(files[name]).digest())
-    worker = (worker_template.replace("@VERSION@", content.hexdigest()[:16]).replace("@BUILD@", build)
-              .replace("@FILES@", json.dumps(sorted(files))))
+    worker = (
+        worker_template.replace("@VERSION@", content.hexdigest()[:16])
+        .replace("@BUILD@", build)
+        .replace("@FILES@", json.dumps(sorted(files)))
+    )
     files[WORKER] = worker.encode("utf-8")
     for name in os.listdir(folder):  # what an earlier build left and this one does not make
         if name not in files and name != SITE_MARK:
@@ -202,6 +219,7 @@ def read_layout(path):
 
     def text(value):
         return None if value is None else value.encode("latin-1").decode(encoding)
+
     return layout, text
 
 
@@ -226,14 +244,22 @@ def controls(layout, text):
     for i, c in enumerate(controls):
         x, y, w, h = c["rect"]
         # The closed list is as high as its text line; the rest of its height is the opened list.
-        boxes.append(f"#{c['element']}{{left:{x}px;top:{y}px;width:{w}px" + (f";height:{h}px}}" if c["kind"] != "list" else "}"))
+        boxes.append(
+            f"#{c['element']}{{left:{x}px;top:{y}px;width:{w}px" + (f";height:{h}px}}" if c["kind"] != "list" else "}")
+        )
         caption = html.escape(text(c["text"]) or "")
         kind = c["kind"]
         element = c["element"]
         if kind in ("outer-frame", "inner-frame"):
             side = " right" if kind == "outer-frame" else ""
-            parts.append((0, i, f'<div id="{element}" class="frame{side}" role="group" aria-labelledby="{element}t">'
-                                f'<span id="{element}t">{caption}</span></div>'))
+            parts.append(
+                (
+                    0,
+                    i,
+                    f'<div id="{element}" class="frame{side}" role="group" aria-labelledby="{element}t">'
+                    f'<span id="{element}t">{caption}</span></div>',
+                )
+            )
         elif kind == "label":
             parts.append((1, i, f'<label id="{element}" for="{fields[c["field"]]["element"]}">{caption}</label>'))
         elif kind == "unit":
@@ -242,8 +268,13 @@ def controls(layout, text):
             field = c["field"]
             entry = fields[field]["entry"]
             classes = ["digits"] if entry == "digits" else []
-            attributes = [f'id="{element}"', f'name="{field}"', 'type="text"', 'spellcheck="false"',
-                          'autocomplete="off"']
+            attributes = [
+                f'id="{element}"',
+                f'name="{field}"',
+                'type="text"',
+                'spellcheck="false"',
+                'autocomplete="off"',
+            ]
             if entry == "read-only":
                 attributes.append("readonly")
                 classes.append("result")
@@ -261,8 +292,10 @@ def controls(layout, text):
             field = c["field"]
             # Named by the frame it stands in.
             named = f' aria-labelledby="{controls[c["frame"]]["element"]}t"' if c["frame"] >= 0 else ""
-            options = "".join(f'<option{" selected" if k == selected else ""}>{html.escape(name)}</option>'
-                              for k, name in enumerate(entries))
+            options = "".join(
+                f'<option{" selected" if k == selected else ""}>{html.escape(name)}</option>'
+                for k, name in enumerate(entries)
+            )
             parts.append((2, i, f'<select id="{element}" name="{field}"{named}>{options}</select>'))
         else:
             raise SystemExit(f"make_page: no page element for a control of kind {kind}")
@@ -275,6 +308,7 @@ def controls(layout, text):
         c = controls[i]
         result = fields[c["field"]]["role"] == "result"
         return (kind, outer_frame(i), result, c["rect"][1], c["rect"][0])
+
     markup = "\n".join(p[2] for p in sorted(parts, key=reading_order))
     return markup, boxes
 
@@ -301,16 +335,26 @@ def assemble_page(args, layout, text):
     page = template(args, "page.html")
     style = template(args, "page.css")
     replacements = {
-        "@STYLE@": (style.replace("@CLIENT_WIDTH@", str(width + MARGIN)).replace("@CLIENT_HEIGHT@", str(height + MARGIN))
-                    + "\n".join(boxes) + f"\n#picture{{left:{px}px;top:{py}px;width:{pw}px;height:{ph}px}}"),
+        "@STYLE@": (
+            style.replace("@CLIENT_WIDTH@", str(width + MARGIN)).replace("@CLIENT_HEIGHT@", str(height + MARGIN))
+            + "\n".join(boxes)
+            + f"\n#picture{{left:{px}px;top:{py}px;width:{pw}px;height:{ph}px}}"
+        ),
         "@ICON@": f'<link rel="icon" href="data:image/x-icon;base64,{icon}">',
         "@CAPTION@": html.escape(text(layout["caption"])),
         "@CONTROLS@": markup,
-        "@PICTURE@": (f'<img id="picture" src="data:image/png;base64,{picture}" alt="Плоский конденсатор: '
-                      f'стороны пластин a и b, толщина диэлектрика d" '
-                      f'data-vector="data:image/svg+xml;base64,{vector}">'),
-        "@SCRIPT@": (template(args, "page.js").replace("@MODULE@", module).replace("@MATERIAL@", str(layout["listDefault"]))
-                     .replace("@MANIFEST@", MANIFEST).replace("@WORKER@", WORKER)),
+        "@PICTURE@": (
+            f'<img id="picture" src="data:image/png;base64,{picture}" alt="Плоский конденсатор: '
+            f'стороны пластин a и b, толщина диэлектрика d" '
+            f'data-vector="data:image/svg+xml;base64,{vector}">'
+        ),
+        "@SCRIPT@": (
+            template(args, "page.js")
+            .replace("@MODULE@", module)
+            .replace("@MATERIAL@", str(layout["listDefault"]))
+            .replace("@MANIFEST@", MANIFEST)
+            .replace("@WORKER@", WORKER)
+        ),
     }
     for key, value in replacements.items():
         if key not in page:
@@ -328,8 +372,16 @@ def main():
     with open(args.output, "w", encoding="utf-8", newline="\n") as f:
         f.write(page)
     if args.site:
-        write_site(args.site, os.path.basename(args.output), page, build, text(layout["caption"]), style,
-                   template(args, "worker.js"), args.app_icons)
+        write_site(
+            args.site,
+            os.path.basename(args.output),
+            page,
+            build,
+            text(layout["caption"]),
+            style,
+            template(args, "worker.js"),
+            args.app_icons,
+        )
 
 
 if __name__ == "__main__":

@@ -26,7 +26,7 @@ public:
     bool IsZero() const { return limbs_.empty(); }
     std::string ToDecimal() const;  // "0" for zero
 
-    static int Compare(const Natural& a, const Natural& b);  // -1, 0 or 1
+    static int Compare(const Natural& a, const Natural& b);       // -1, 0 or 1
     static Natural Multiply(const Natural& a, const Natural& b);  // schoolbook
 
     // 2^k and 5^k, kept once computed (0 <= k <= 4000); any thread may ask.

@@ -119,7 +119,9 @@ bool MayLieBetweenForms(std::uint64_t magnitude) {
     return k >= 1 && k <= 26;
 }
 
-std::size_t Slot(std::uint64_t key) { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)); }
+std::size_t Slot(std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits));
+}
 
 // What one chunk gave: its digest, its first mismatches, the first text of each rule in it.
 struct ChunkOutcome {
@@ -136,9 +138,9 @@ public:
 
     void Run(int length, int chunk, ChunkOutcome* outcome) {
         outcome_ = outcome;
-        outcome->digest = st::WalkChunk(length, chunk, [this](const char* text, int n, const st::Result& r, std::uint64_t bits) {
-            Visit(text, n, r, bits);
-        });
+        outcome->digest = st::WalkChunk(
+            length, chunk,
+            [this](const char* text, int n, const st::Result& r, std::uint64_t bits) { Visit(text, n, r, bits); });
     }
 
     // The distinct doubles this thread met (once the run is over: sorted, each once).
@@ -161,16 +163,18 @@ private:
     void Visit(const char* text, int length, const st::Result& r, std::uint64_t bits) {
         const reference::Reading want = reference::ReadNumber(text, static_cast<std::size_t>(length));
         if (want.length != r.parsed.consumed) {
-            Mismatch(text, length, "consumed " + std::to_string(r.parsed.consumed) + ", the grammar reads " +
-                                       std::to_string(want.length));
+            Mismatch(
+                text, length,
+                "consumed " + std::to_string(r.parsed.consumed) + ", the grammar reads " + std::to_string(want.length));
             return;
         }
         const std::uint64_t key = PackedValue(want.value);
         Judged* slot = key != 0 ? &table_[Slot(key)] : nullptr;
         if (slot != nullptr && slot->key == key) {
             if (slot->bits != bits || std::strcmp(slot->written, r.written) != 0) {
-                Mismatch(text, length, "gave " + Hex(bits) + " \"" + r.written + "\" where the same value gave " +
-                                           Hex(slot->bits) + " \"" + slot->written + "\"");
+                Mismatch(text, length,
+                         "gave " + Hex(bits) + " \"" + r.written + "\" where the same value gave " + Hex(slot->bits) +
+                             " \"" + slot->written + "\"");
             }
             return;
         }
@@ -179,7 +183,8 @@ private:
         std::string problem = reference::CheckNearest(want.value, r.parsed.value, &halfway);
         if (problem.empty()) {
             const std::string expected = reference::FormatText(r.parsed.value);
-            if (expected != r.written) problem = "wrote \"" + std::string(r.written) + "\", the reference \"" + expected + "\"";
+            if (expected != r.written)
+                problem = "wrote \"" + std::string(r.written) + "\", the reference \"" + expected + "\"";
         } else {
             problem = "read " + Hex(bits) + ", " + problem;
         }
@@ -232,7 +237,9 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 double CpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -293,7 +300,8 @@ int main(int argc, char** argv) {
         const double done = static_cast<double>(textsDone.load());
         const double rate = done / elapsed;
         std::fprintf(stderr, "%.0f of %" PRIu64 " texts (%.1f%%), %.0f a second, about %.0f s left\n", done, total,
-                     100 * done / static_cast<double>(total), rate, rate > 0 ? (static_cast<double>(total) - done) / rate : 0.0);
+                     100 * done / static_cast<double>(total), rate,
+                     rate > 0 ? (static_cast<double>(total) - done) / rate : 0.0);
     }
     for (std::thread& t : threads) t.join();
 
@@ -304,7 +312,8 @@ int main(int argc, char** argv) {
         std::vector<std::uint64_t>().swap(some);
     }
     std::sort(doubles.begin(), doubles.end());
-    const std::size_t distinct = static_cast<std::size_t>(std::unique(doubles.begin(), doubles.end()) - doubles.begin());
+    const std::size_t distinct =
+        static_cast<std::size_t>(std::unique(doubles.begin(), doubles.end()) - doubles.begin());
 
     std::uint64_t mismatches = 0;
     std::vector<std::string> shown;

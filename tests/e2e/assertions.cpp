@@ -1,6 +1,7 @@
 // The assertions the tests share (fixture.h): texts, results, the picture.
 #include "fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace e2e {
@@ -41,10 +42,16 @@ void ExpectResults(const Dorvel& app, const char* energy, const char* reactance,
                                              << expected.width << " by " << expected.height;
     }
     size_t differing = 0, first = 0;
+    int left = shot.width, top = shot.height, right = -1, bottom = -1;  // the box that holds them
     for (size_t i = shot.pixels.size(); i-- > 0;) {
         if (shot.pixels[i] == expected.pixels[i]) continue;
         ++differing;
         first = i;
+        const int x = static_cast<int>(i % shot.width), y = static_cast<int>(i / shot.width);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
     }
     if (differing == 0) return ::testing::AssertionSuccess();
     const std::string path = ArtifactDirectory() + "\\picture-mismatch-" + std::to_string(++mismatches) + ".bmp";
@@ -54,7 +61,8 @@ void ExpectResults(const Dorvel& app, const char* energy, const char* reactance,
                   static_cast<unsigned long>(expected.pixels[first]));
     return ::testing::AssertionFailure() << expression << ": " << differing << " of " << shot.pixels.size()
                                          << " pixels differ from plate_picture.bmp, the first at (" << first % shot.width
-                                         << ", " << first / shot.width << "): " << pixels << "; saved as " << path;
+                                         << ", " << first / shot.width << "): " << pixels << ", all inside " << right - left + 1
+                                         << "x" << bottom - top + 1 << "+" << left << "+" << top << "; saved as " << path;
 }
 
 ::testing::AssertionResult SameText(const char* actualExpression, const char* expectedExpression,

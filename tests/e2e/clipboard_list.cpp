@@ -26,12 +26,14 @@ HWND ClipboardOwner() {
     return gClipboardOwner;
 }
 
+// The program's edit control holds the clipboard open while it pastes: tried again until it lets go.
 bool OpenClipboardRetrying(HWND owner) {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        if (OpenClipboard(owner)) return true;
-        Sleep(10);
+    const DWORD started = GetTickCount();
+    while (!OpenClipboard(owner)) {
+        if (GetTickCount() - started >= HangLimitMs()) return false;
+        Sleep(1);
     }
-    return false;
+    return true;
 }
 
 struct FindList {
@@ -122,12 +124,45 @@ HWND DroppedList(const Dorvel& app) {
     return find.found;
 }
 
+namespace {
+
+// The opened list shows its selected entry in the highlight colour once it is drawn.
+bool ShowsHighlightedEntry(HWND dropped) {
+    RECT client{};
+    GetClientRect(dropped, &client);
+    POINT origin{0, 0};
+    ClientToScreen(dropped, &origin);
+    const Capture shot = CaptureScreen({origin.x, origin.y, origin.x + client.right, origin.y + client.bottom});
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    const DWORD rgb = (DWORD{GetRValue(highlight)} << 16) | (DWORD{GetGValue(highlight)} << 8) | GetBValue(highlight);
+    for (DWORD pixel : shot.pixels) {
+        if (pixel == rgb) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 HWND OpenListByClick(const Dorvel& app) {
+    // A program whose list was not drawn once is not waited for again: every later wait would end
+    // at the hang limit too.
+    static DWORD undrawnIn = 0;
     HWND list = app.fields[MaterialList];
     RECT closed{};
     GetClientRect(list, &closed);
     Click(app, list, closed.right / 2, closed.bottom / 2);
-    return DroppedList(app);
+    HWND dropped = DroppedList(app);
+    if (!dropped) return nullptr;
+    const DWORD started = GetTickCount();
+    for (;;) {
+        DrawNow(app, dropped);
+        if (ShowsHighlightedEntry(dropped)) return dropped;
+        if (undrawnIn == app.process.dwProcessId || GetTickCount() - started >= HangLimitMs()) break;
+    }
+    undrawnIn = app.process.dwProcessId;
+    ADD_FAILURE() << "the opened list was not drawn: no highlighted entry on the screen within " << HangLimitMs() / 1000
+                  << " s of the click that opened it";
+    return nullptr;
 }
 
 void SelectByMouse(const Dorvel& app, int index) {

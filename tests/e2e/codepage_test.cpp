@@ -79,7 +79,7 @@ const std::vector<TextStep>& TextSteps() {
 }
 
 // Run also against the shipped 32-bit exe.
-class CodePage : public EmulatedDorvelTest {};
+class CodePage : public DorvelTest {};
 
 TEST_F(CodePage, Walk) {
     ASSERT_TRUE(WriteFile("codepage.txt", std::to_string(GetACP()) + "\n"));

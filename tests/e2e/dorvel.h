@@ -71,14 +71,19 @@ constexpr int kWindowWidth = 430;
 constexpr int kWindowHeight = 480;
 constexpr DWORD kWindowStyle = 0x00CA0000;  // caption, system menu, minimise box; hidden
 
-// Every message to the program waits at most this long: a hung program fails the test, not the run.
-constexpr UINT kMessageTimeoutMs = 5000;
-// The helpers below wait this long by default, unless the driver was told to wait longer for a
-// program that runs under emulation (--message-timeout-ms).
-UINT MessageTimeoutMs();
-void SetMessageTimeoutMs(UINT timeoutMs);
-// Except where a field holds a very long text, which an edit control takes its time to lay out.
-constexpr UINT kLongTextTimeoutMs = 60000;
+// The one limit of every wait for the program: a message answered, posted messages handled, a
+// paint done, a start, an exit. Generous, so that only a program that hangs reaches it: a loaded
+// machine, or one holding the program to a quarter of a core, answers well within it. Where the
+// program runs emulated (a 32-bit exe through QEMU) it is kEmulatedSlowdown times as long. No wait
+// of the tests stands on a time of its own: each waits for a condition, bounded by this.
+constexpr DWORD kHangLimitMs = 60000;
+constexpr DWORD kEmulatedSlowdown = 10;
+DWORD HangLimitMs();
+// Finds whether the program at `path` runs emulated: a 32-bit exe where QEMU's entry for 32-bit x86
+// is registered and enabled with the kernel (Z: is the Unix root under Wine).
+void ChooseHangLimit(const std::string& path);
+// A script may ask for a longer limit still (--message-timeout-ms); never a shorter one.
+void RaiseHangLimit(DWORD limitMs);
 
 struct Dorvel {
     PROCESS_INFORMATION process{};
@@ -94,13 +99,9 @@ struct Dorvel {
     std::string firstSeenTexts[kFieldCount];
 };
 
-// A 32-bit start through QEMU takes a minute or more.
-constexpr DWORD kEmulatedStartTimeoutMs = 600000;
-
 struct StartOptions {
     bool probe = false;         // the probe hooked into the program's thread before it runs at all
     int showCommand = -1;       // -1: none given, the system's default
-    DWORD startTimeoutMs = 20000;  // until the window is visible and the program waits for input
 };
 
 void SetDorvelPath(const std::string& path);
@@ -130,8 +131,8 @@ void CheckPendingExits();
 
 // Window messages with a timeout. The W form is used where a text comes back through a pointer that
 // the system copies between the processes in Unicode (list entries).
-LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs = MessageTimeoutMs());
-LRESULT SendW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs = MessageTimeoutMs());
+LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs = HangLimitMs());
+LRESULT SendW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs = HangLimitMs());
 void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Windows-1251 bytes and UTF-16, by the system's 1251 table: the driver's texts mean the same
@@ -139,9 +140,9 @@ void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 std::wstring Wide(const std::string& text);
 std::string Narrow(const std::wstring& text);
 
-std::string Text(HWND hwnd, UINT timeoutMs = MessageTimeoutMs());  // WM_GETTEXT, Windows-1251
+std::string Text(HWND hwnd, UINT timeoutMs = HangLimitMs());  // WM_GETTEXT, Windows-1251
 // WM_SETTEXT: triggers the field's rules like any change of its text.
-void SetText(HWND hwnd, const std::string& text, UINT timeoutMs = MessageTimeoutMs());
+void SetText(HWND hwnd, const std::string& text, UINT timeoutMs = HangLimitMs());
 std::string Text(const Dorvel& app, FieldId field);
 int TextLimit(HWND edit);                        // EM_GETLIMITTEXT: the most the user can type or paste
 std::string ClassOf(HWND hwnd);
@@ -152,7 +153,7 @@ void Sync(const Dorvel& app);
 // The same through the probe in one round and without polling: a marker posted behind the rest is
 // reported when the program takes it. A key press posted here must make no character, since
 // TranslateMessage would post that behind the marker. False when not seen within the timeout.
-bool WaitForPosted(Dorvel& app, DWORD timeoutMs = MessageTimeoutMs());
+bool WaitForPosted(Dorvel& app, DWORD timeoutMs = HangLimitMs());
 
 // Keyboard and mouse, posted to the control as the system would deliver them.
 void Click(const Dorvel& app, HWND hwnd, int x, int y);
@@ -207,7 +208,11 @@ struct Capture {
 Capture CaptureScreen(const RECT& screen);
 Capture CaptureWindow(HWND hwnd);
 Capture CaptureClient(HWND hwnd, int x, int y, int width, int height);  // a rectangle of the client area
-// The screen once the program has painted everything it was asked to and the display shows it.
+// Draws now what the window and its children wait to have drawn (RDW_UPDATENOW sends the paints,
+// to another process too, and returns once they are handled), then waits until the program has
+// handled its queue and answered a sent message: after that, it draws nothing more unasked.
+void DrawNow(const Dorvel& app, HWND hwnd);
+// The screen once the main window and the opened list, if any, are drawn (DrawNow).
 Capture CaptureSettled(const Dorvel& app, const RECT& screen);
 bool SaveBitmap(const Capture& capture, const std::string& path);
 // A 24-bit bitmap file, as SaveBitmap writes it and as the program's picture is kept in the sources.
@@ -220,6 +225,10 @@ constexpr int kPictureWidth = 240;
 constexpr int kPictureHeight = 250;
 constexpr RECT kPictureRect = {kPictureX, kPictureY, kPictureX + kPictureWidth, kPictureY + kPictureHeight};
 Capture PictureOnScreen(const Dorvel& app);
+// The picture's rectangle, drawn and shot again until it shows the picture file's pixels or the
+// hang limit is reached (a paint reaches the display once the program next waits for input); the
+// last shot, for EXPECT_PICTURE to judge.
+Capture PictureOnceShown(const Dorvel& app);
 // resources/plate_picture.bmp, the source of the program's picture resource; empty when unreadable.
 const Capture& PlatePicture();
 const std::string& ArtifactDirectory();

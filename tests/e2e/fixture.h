@@ -61,16 +61,6 @@ protected:
     Dorvel app;
 };
 
-// The same for a program that may run under emulation, where a start takes minutes.
-class EmulatedDorvelTest : public DorvelTest {
-protected:
-    StartOptions Options() const override {
-        StartOptions options;
-        options.startTimeoutMs = kEmulatedStartTimeoutMs;
-        return options;
-    }
-};
-
 // The same, with the probe hooked into the program from its first instruction.
 class ProbedDorvelTest : public DorvelTest {
 protected:

@@ -7,12 +7,6 @@
 namespace e2e {
 namespace {
 
-constexpr DWORD kSyncTimeoutMs = 30000;  // long enough for a long pasted text
-
-}  // namespace
-
-namespace {
-
 // Wine answers some messages (WM_GETFONT) across processes with 0 and no error: only an error
 // means that the message was not answered.
 template <typename SendTimeout>
@@ -102,8 +96,8 @@ void Sync(const Dorvel& app) {
         Post(edit, EM_SETMODIFY, FALSE, 0);
         const DWORD started = GetTickCount();
         while (Send(edit, EM_GETMODIFY, 0, 0)) {
-            if (GetTickCount() - started > kSyncTimeoutMs) {
-                ADD_FAILURE() << "the program did not handle its posted messages within " << kSyncTimeoutMs / 1000 << " s";
+            if (GetTickCount() - started > HangLimitMs()) {
+                ADD_FAILURE() << "the program did not handle its posted messages within " << HangLimitMs() / 1000 << " s";
                 return;
             }
             Sleep(1);

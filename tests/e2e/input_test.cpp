@@ -152,9 +152,9 @@ TEST_P(LongText100k, ReadsAsTheNumberItBeginsWith) {
     const LongText& c = GetParam();
     const std::string text = MakeLong(c, kLongLength);
     MarkResults(app);
-    SetText(app.fields[c.field], text, kLongTextTimeoutMs);
+    SetText(app.fields[c.field], text);
     RecomputeAfterPermittivity(app, c);
-    EXPECT_TRUE(Text(app.fields[c.field], kLongTextTimeoutMs) == text) << "the field holds the whole text";
+    EXPECT_TRUE(Text(app.fields[c.field]) == text) << "the field holds the whole text";
     ExpectLongResults(app, c.whole);
 }
 
@@ -172,7 +172,7 @@ TEST_P(PastedLongText, IsCutToTheControlsLimitAndRead) {
     MarkResults(app);
     Paste(app, c.field, text);
     RecomputeAfterPermittivity(app, c);
-    EXPECT_TRUE(Text(app.fields[c.field], kLongTextTimeoutMs) == text.substr(0, limit))
+    EXPECT_TRUE(Text(app.fields[c.field]) == text.substr(0, limit))
         << "the field holds the first " << limit << " characters";
     ExpectLongResults(app, c.pasted);
 }
@@ -187,7 +187,7 @@ TEST(LongTextLengths, FrequencyReadsTheWholeTextAtEveryLength) {
     for (int length : {13, 14, 15, 16, 100, 1000, 30000, kLongLength}) {
         SCOPED_TRACE("length " + std::to_string(length));
         SetText(app.fields[ReactanceField], kKept);
-        SetText(app.fields[FrequencyField], std::string(length - 1, ' ') + "7", kLongTextTimeoutMs);
+        SetText(app.fields[FrequencyField], std::string(length - 1, ' ') + "7");
         EXPECT_TEXT(Text(app, ReactanceField), "6893.32");
     }
     Finish(app, "FrequencyReadsTheWholeTextAtEveryLength");

@@ -90,7 +90,6 @@ constexpr int kMinimiseCycles = 1000;  // each waits for its paint: about 25 ms 
 // The program's own painting is exact (the paints above); a leak of its own would be one or more
 // objects a cycle, so fewer than one in ten cycles is allowed.
 constexpr int kWineObjects = kMinimiseCycles / 10;
-constexpr DWORD kPaintTimeoutMs = 5000;
 
 using StressRepaint = ProbedDorvelTest;
 
@@ -118,7 +117,7 @@ TEST_F(StressRepaint, TenThousandPaintsLeaveTheObjectCountsAndThePicture) {
     PrintObjects("after the paints", after);
     EXPECT_GE(PaintCount(app) - paintsBefore, kRepaints) << "paints the main window handled";
     EXPECT_PRED_FORMAT2(SameObjects, before, after);
-    EXPECT_PICTURE(PictureOnScreen(app));
+    EXPECT_PICTURE(PictureOnceShown(app));
 }
 
 // Minimised and restored: the whole window is painted again, the controls too.
@@ -130,7 +129,7 @@ TEST_F(StressRepaint, MinimiseAndRestoreCyclesLeaveTheObjectCountsAndThePicture)
         Send(app.main, WM_SYSCOMMAND, SC_RESTORE, 0);
         const DWORD started = GetTickCount();
         while (PaintCount(app) == paints) {
-            if (GetTickCount() - started > kPaintTimeoutMs) return false;
+            if (GetTickCount() - started > HangLimitMs()) return false;
             WaitForPosted(app);
             Sleep(1);
         }
@@ -153,7 +152,7 @@ TEST_F(StressRepaint, MinimiseAndRestoreCyclesLeaveTheObjectCountsAndThePicture)
     PrintObjects("after the cycles", after);
     EXPECT_FALSE(IsIconic(app.main));
     EXPECT_PRED_FORMAT3(ObjectsWithin, before, after, kWineObjects);
-    EXPECT_PICTURE(PictureOnScreen(app));
+    EXPECT_PICTURE(PictureOnceShown(app));
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ std::string LongText(Random& random) {
     return text;
 }
 
-class Session : public EmulatedDorvelTest {
+class Session : public DorvelTest {
 protected:
     double started = NowMs();
     SessionModel model;
@@ -131,7 +131,7 @@ protected:
             std::fflush(stdout);
         }
         if (field >= 0 && field != PermittivityField) {
-            const std::string shown = Text(app.fields[field], kLongTextTimeoutMs);
+            const std::string shown = Text(app.fields[field]);
             if (shown != model.Text(field)) {
                 Mismatch(FieldName(field), shown, model.Text(field));
                 model.Set(field, edits[field].text = shown);  // go on from what the program has
@@ -144,7 +144,7 @@ protected:
             model.material = selection;
         }
         for (FieldId f : kChecked) {
-            const std::string shown = Text(app.fields[f], kLongTextTimeoutMs);
+            const std::string shown = Text(app.fields[f]);
             if (shown != model.Text(f)) {
                 Mismatch(FieldName(f), shown, model.Text(f));
                 if (f == PermittivityField) {  // a result stays as the reference has it
@@ -311,7 +311,7 @@ TEST_F(Session, EveryActionMatchesTheReference) {
     EXPECT_GE(actions, actionsToRun);
     for (int count : specials) EXPECT_GT(count, 0) << "each special result shown at least once";
     // Every field once more at the end.
-    for (FieldId f : kInputs) EXPECT_TEXT(Text(app.fields[f], kLongTextTimeoutMs), model.Text(f)) << FieldName(f);
+    for (FieldId f : kInputs) EXPECT_TEXT(Text(app.fields[f]), model.Text(f)) << FieldName(f);
 
     // Closing ends the program with exit code 0 (checked for every test at the end of the run).
 }

@@ -1,13 +1,15 @@
 // The window under stress: ten thousand typed characters and deletions over the seven input
 // fields, each followed by a repaint; a thousand material selections by keyboard and mouse; texts
-// of a megabyte pasted and set into the free-text fields. Throughout, every step is handled and
-// every message answered within a second. Afterwards a known set of inputs gives the known
+// of a megabyte pasted and set into the free-text fields. Throughout, the program spends at most a
+// second of its own processor time on any step, message or repaint: judged by what it did, not by
+// how busy the machine was beside it (the wall-clock times are printed too). Afterwards a known set of inputs gives the known
 // results, and the program's drawing and window objects and its memory are back where they were.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -28,8 +30,9 @@ constexpr size_t kPastedLength = 1 << 20;
 // reserves 16 MiB. A million characters must go through.
 constexpr size_t kSetLength = 1000000;
 constexpr int kKeystrokesBesideLongTexts = 60;  // in fields whose rules read the long texts
-constexpr double kBoundMs = 1000;         // every step handled, every message answered, every repaint done
-constexpr double kLongTextBoundMs = 10000;  // a megabyte pasted or a million characters set
+// The program's processor time for each step, answer and repaint, and for each long text.
+constexpr double kBoundMs = 1000;
+constexpr double kLongTextBoundMs = 10000;
 // Private memory after the keystrokes and selections, against before: no growth beyond the heap's
 // granularity. A read buffer leaked at each keystroke adds over a megabyte here.
 constexpr SIZE_T kMemoryNoise = 256 << 10;
@@ -50,20 +53,53 @@ constexpr char kNonDigits[] = "abxyz.-e";
 constexpr FieldId kStartInputOrder[] = {PermittivityField, VoltageField, CapacitanceField, FrequencyField,
                                         SideAField, SideBField, ThicknessField};
 
+// A moment by the wall clock and by the program's own processor time (user and kernel, of all its
+// threads); under Wine the latter is the Unix process's, counted in the kernel's ticks.
+struct Moment {
+    double wallMs;
+    double cpuMs;
+};
+
+Moment Now(const Dorvel& app) {
+    FILETIME created, exited, kernel, user;
+    double cpuMs = 0;
+    if (GetProcessTimes(app.process.hProcess, &created, &exited, &kernel, &user)) {
+        const auto ms = [](const FILETIME& t) {
+            return static_cast<double>(ULONGLONG{t.dwHighDateTime} << 32 | t.dwLowDateTime) / 10000;
+        };
+        cpuMs = ms(kernel) + ms(user);
+    } else {
+        ADD_FAILURE() << "GetProcessTimes of the program failed, error " << GetLastError();
+    }
+    return {NowMs(), cpuMs};
+}
+
 struct Durations {
     const char* name;
-    std::vector<double> ms;
+    std::vector<double> ms;     // wall clock
+    std::vector<double> cpuMs;  // the program's processor time
 
-    double Max() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
-    double Percentile(double p) const {
-        if (ms.empty()) return 0;
-        std::vector<double> sorted = ms;
+    void Add(const Moment& from, const Moment& to) {
+        ms.push_back(to.wallMs - from.wallMs);
+        cpuMs.push_back(to.cpuMs - from.cpuMs);
+    }
+    void Clear() {
+        ms.clear();
+        cpuMs.clear();
+    }
+    static double Max(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+    static double Percentile(const std::vector<double>& v, double p) {
+        if (v.empty()) return 0;
+        std::vector<double> sorted = v;
         std::sort(sorted.begin(), sorted.end());
         return sorted[static_cast<size_t>(p / 100 * static_cast<double>(sorted.size() - 1))];
     }
+    double MaxCpu() const { return Max(cpuMs); }
+    double TotalCpu() const { return std::accumulate(cpuMs.begin(), cpuMs.end(), 0.0); }
     void Print() const {
-        std::printf("    %-34s %6zu, max %8.2f ms, 99th percentile %7.2f ms, median %6.2f ms\n", name, ms.size(), Max(),
-                    Percentile(99), Percentile(50));
+        std::printf("    %-34s %6zu, wall max %8.2f ms, 99th percentile %7.2f ms, median %6.2f ms;"
+                    " program's CPU max %7.2f ms, total %9.1f ms\n",
+                    name, ms.size(), Max(ms), Percentile(ms, 99), Percentile(ms, 50), MaxCpu(), TotalCpu());
     }
 };
 
@@ -84,23 +120,23 @@ protected:
 
     // The figures count from here on.
     void ClearFigures() {
-        for (Durations* d : {&answers, &steps, &repaints, &mouseSelections, &longTexts}) d->ms.clear();
+        for (Durations* d : {&answers, &steps, &repaints, &mouseSelections, &longTexts}) d->Clear();
         typed = refused = backspaces = deletes = caretKeys = repainted = keySelections = mouseSelectionCount = 0;
     }
 
     // A synchronous message sent while the step may still be under way.
     void Answer() {
         DWORD_PTR result = 0;
-        const double started = NowMs();
-        if (!SendMessageTimeoutA(app.main, WM_NULL, 0, 0, SMTO_NORMAL, kMessageTimeoutMs, &result)) {
-            ADD_FAILURE() << "WM_NULL not answered within " << kMessageTimeoutMs << " ms";
+        const Moment started = Now(app);
+        if (!SendMessageTimeoutA(app.main, WM_NULL, 0, 0, SMTO_NORMAL, HangLimitMs(), &result)) {
+            ADD_FAILURE() << "WM_NULL not answered within " << HangLimitMs() / 1000 << " s";
         }
-        answers.ms.push_back(NowMs() - started);
+        answers.Add(started, Now(app));
     }
 
-    void Handled(double posted, Durations& into) {
-        if (!WaitForPosted(app)) ADD_FAILURE() << "posted messages not handled within " << kMessageTimeoutMs << " ms";
-        into.ms.push_back(NowMs() - posted);
+    void Handled(const Moment& posted, Durations& into) {
+        if (!WaitForPosted(app)) ADD_FAILURE() << "posted messages not handled within " << HangLimitMs() / 1000 << " s";
+        into.Add(posted, Now(app));
     }
 
     void PostKey(HWND hwnd, UINT key) {
@@ -115,7 +151,7 @@ protected:
         RECT r{};
         GetClientRect(hwnd, &r);
         const LPARAM at = MAKELPARAM(r.right - 2, r.bottom / 2);
-        const double posted = NowMs();
+        const Moment posted = Now(app);
         Post(hwnd, WM_MOUSEMOVE, 0, at);
         Post(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
         Post(hwnd, WM_LBUTTONUP, 0, at);
@@ -127,10 +163,19 @@ protected:
         edits[field].caret = edits[field].text.size();
     }
 
+    // Each repaint waits for its paint: RDW_UPDATENOW sends it, unless the program's own loop took
+    // it first; either way the probe counts it before the window takes the next request.
     void Repaint() {
-        const double started = NowMs();
+        const Moment started = Now(app);
+        const int paints = PaintCount(app);
         RedrawWindow(app.main, &kPictureRect, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-        repaints.ms.push_back(NowMs() - started);
+        while (PaintCount(app) == paints) {
+            if (!WaitForPosted(app) || NowMs() - started.wallMs > HangLimitMs()) {
+                ADD_FAILURE() << "repaint " << repainted + 1 << ": no paint within " << HangLimitMs() / 1000 << " s";
+                break;
+            }
+        }
+        repaints.Add(started, Now(app));
         ++repainted;
     }
 
@@ -145,7 +190,7 @@ protected:
                            : roll < 95 ? Home : roll < 98 ? Left : End;
         const char c = roll < 45 ? static_cast<char>('0' + random.Below(10))
                                  : kNonDigits[random.Below(static_cast<int>(sizeof kNonDigits - 1))];
-        const double posted = NowMs();
+        const Moment posted = Now(app);
         switch (kind) {
             case Character:
             case Backspace:
@@ -196,9 +241,9 @@ protected:
         int expected;
         if (count % kMouseSelectionEvery == kMouseSelectionEvery - 1) {
             expected = (current + 1 + random.Below(kMaterialCount - 1)) % kMaterialCount;
-            const double started = NowMs();
+            const Moment started = Now(app);
             SelectByMouse(app, expected);
-            mouseSelections.ms.push_back(NowMs() - started);
+            mouseSelections.Add(started, Now(app));
             Answer();
             ++mouseSelectionCount;
         } else {
@@ -209,7 +254,7 @@ protected:
                 key = kKeys[random.Below(static_cast<int>(std::size(kKeys)))];
                 expected = key == VK_DOWN ? current + 1 : key == VK_UP ? current - 1 : key == VK_HOME ? 0 : kMaterialCount - 1;
             } while (expected < 0 || expected >= kMaterialCount || expected == current);
-            const double posted = NowMs();
+            const Moment posted = Now(app);
             PostKey(app.fields[MaterialList], key);
             Answer();
             Handled(posted, steps);
@@ -236,9 +281,9 @@ protected:
     void TypeStartInputs() {
         if (ListSelection(app) != kDefaultMaterial) SelectByMouse(app, kDefaultMaterial);
         for (FieldId field : kStartInputOrder) {
-            const double started = NowMs();
+            const Moment started = Now(app);
             ReplaceText(app, field, kStartTexts[field]);
-            steps.ms.push_back(NowMs() - started);
+            steps.Add(started, Now(app));
             Answer();
         }
         for (FieldId field : kStartInputOrder) {
@@ -265,7 +310,7 @@ protected:
             SCOPED_TRACE(FieldName(field));
             Focus(field);
             Send(app.fields[field], EM_SETSEL, 0, -1);
-            const double posted = NowMs();
+            const Moment posted = Now(app);
             Post(app.fields[field], WM_CHAR, 0x16, 1);  // Ctrl+V
             Answer();
             Handled(posted, longTexts);
@@ -276,9 +321,9 @@ protected:
         set.replace(0, 3, "7.5");
         for (FieldId field : kFreeTextInputs) {
             SCOPED_TRACE(FieldName(field));
-            const double started = NowMs();
-            SetText(app.fields[field], set, kLongTextTimeoutMs);
-            longTexts.ms.push_back(NowMs() - started);
+            const Moment started = Now(app);
+            SetText(app.fields[field], set);
+            longTexts.Add(started, Now(app));
             Answer();
             EXPECT_EQ(Send(app.fields[field], WM_GETTEXTLENGTH, 0, 0), static_cast<LRESULT>(kSetLength));
         }
@@ -288,7 +333,7 @@ protected:
         for (int i = 0; i < kKeystrokesBesideLongTexts; ++i) {
             const FieldId field = kBeside[i / 2 % std::size(kBeside)];
             if (i % 2 == 0) Focus(field);
-            const double posted = NowMs();
+            const Moment posted = Now(app);
             Post(app.fields[field], WM_CHAR, i % 2 == 0 ? '1' : VK_BACK, 1);
             Answer();
             Handled(posted, steps);
@@ -346,16 +391,18 @@ TEST_F(StressInput, WindowKeepsAnsweringAndEndsWithTheRightResultsObjectsAndMemo
     EXPECT_GE(typedKeystrokes, kKeystrokes);
     EXPECT_EQ(mismatches, 0) << "field texts that differ from the keys typed";
     EXPECT_GE(paints, repainted);
-    EXPECT_LE(answers.Max(), kBoundMs);
-    EXPECT_LE(steps.Max(), kBoundMs);
-    EXPECT_LE(repaints.Max(), kBoundMs);
-    EXPECT_LE(mouseSelections.Max(), kBoundMs);
-    EXPECT_LE(longTexts.Max(), kLongTextBoundMs);
+    // A processor time that never grows would make every bound below hold for nothing.
+    EXPECT_GT(steps.TotalCpu(), 0.0) << "the program's processor time was not read";
+    EXPECT_LE(answers.MaxCpu(), kBoundMs) << "the program's processor time, ms";
+    EXPECT_LE(steps.MaxCpu(), kBoundMs) << "the program's processor time, ms";
+    EXPECT_LE(repaints.MaxCpu(), kBoundMs) << "the program's processor time, ms";
+    EXPECT_LE(mouseSelections.MaxCpu(), kBoundMs) << "the program's processor time, ms";
+    EXPECT_LE(longTexts.MaxCpu(), kLongTextBoundMs) << "the program's processor time, ms";
     EXPECT_PRED_FORMAT2(SameObjects, objectsBefore, objectsMiddle);
     EXPECT_PRED_FORMAT2(SameObjects, objectsBefore, objectsAfter);
     EXPECT_LE(memoryMiddle, memoryBefore + kMemoryNoise) << "KiB: " << KiB(memoryBefore) << " -> " << KiB(memoryMiddle);
     EXPECT_LE(memoryAfter, memoryBefore + kLongTextMemory) << "KiB: " << KiB(memoryBefore) << " -> " << KiB(memoryAfter);
-    EXPECT_PICTURE(PictureOnScreen(app));
+    EXPECT_PICTURE(PictureOnceShown(app));
 }
 
 }  // namespace

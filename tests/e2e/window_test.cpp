@@ -9,7 +9,6 @@
 namespace e2e {
 namespace {
 
-constexpr DWORD kExitTimeoutMs = 15000;
 constexpr LPARAM kAltDown = 1 << 29;  // the context code of a key pressed with Alt
 
 // A point of the main window, in screen coordinates, whose hit test gives `code`.
@@ -74,7 +73,7 @@ TEST_P(Close, EndsTheProcessWithExitCodeZero) {
             break;
         }
     }
-    EXPECT_EQ(WaitForExit(app, kExitTimeoutMs), 0u);
+    EXPECT_EQ(WaitForExit(app, HangLimitMs()), 0u);
     EXPECT_FALSE(IsWindow(app.main));
 }
 
@@ -249,7 +248,7 @@ TEST_P(StartWithoutWindow, EndsNonzeroAndShowsNothing) {
     const FailedStart& c = GetParam();
     FailedStartRun run;
     std::string error;
-    ASSERT_TRUE(RunWithStartFault(c.fault, &run, kExitTimeoutMs, &error)) << error;
+    ASSERT_TRUE(RunWithStartFault(c.fault, &run, HangLimitMs(), &error)) << error;
     EXPECT_EQ(run.exitCode, static_cast<DWORD>(varnitz::kNoWindowExitCode))
         << (run.exitCode == STILL_ACTIVE ? "still running after 15 s" : "exit code");
     EXPECT_FALSE(run.visibleSeen) << "a window was shown";

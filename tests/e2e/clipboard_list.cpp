@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace e2e {
 namespace {
@@ -144,9 +145,9 @@ bool ShowsHighlightedEntry(HWND dropped) {
 }  // namespace
 
 HWND OpenListByClick(const Dorvel& app) {
-    // A program whose list was not drawn once is not waited for again: every later wait would end
-    // at the hang limit too.
-    static DWORD undrawnIn = 0;
+    // Once the list was not drawn, the same exe is not waited for again in this run: every later
+    // wait would end at the hang limit too.
+    static bool neverDrawn = false;
     HWND list = app.fields[MaterialList];
     RECT closed{};
     GetClientRect(list, &closed);
@@ -154,14 +155,14 @@ HWND OpenListByClick(const Dorvel& app) {
     HWND dropped = DroppedList(app);
     if (!dropped) return nullptr;
     const DWORD started = GetTickCount();
-    for (;;) {
+    do {
         DrawNow(app, dropped);
         if (ShowsHighlightedEntry(dropped)) return dropped;
-        if (undrawnIn == app.process.dwProcessId || GetTickCount() - started >= HangLimitMs()) break;
-    }
-    undrawnIn = app.process.dwProcessId;
-    ADD_FAILURE() << "the opened list was not drawn: no highlighted entry on the screen within " << HangLimitMs() / 1000
-                  << " s of the click that opened it";
+    } while (!neverDrawn && GetTickCount() - started < HangLimitMs());
+    ADD_FAILURE() << "the opened list was not drawn: no highlighted entry on the screen "
+                  << (neverDrawn ? std::string("(not waited for again after the first time)")
+                                 : "within " + std::to_string(HangLimitMs() / 1000) + " s of the click that opened it");
+    neverDrawn = true;
     return nullptr;
 }
 

@@ -168,7 +168,7 @@ HWND OpenListByClick(const Dorvel& app) {
 
 void SelectByMouse(const Dorvel& app, int index) {
     HWND dropped = OpenListByClick(app);
-    ASSERT_NE(dropped, nullptr) << "a click did not open the list";
+    ASSERT_NE(dropped, nullptr) << "a click did not open the list, or it was not drawn";
     RECT client{};
     GetClientRect(dropped, &client);
     const int itemHeight = static_cast<int>(Send(dropped, LB_GETITEMHEIGHT, 0, 0));

@@ -104,7 +104,7 @@ TEST_F(CodePage, Walk) {
     // The list opened by a click and shot with the window; then an entry taken with the mouse.
     HWND list = app.fields[MaterialList];
     HWND dropped = OpenListByClick(app);
-    ASSERT_NE(dropped, nullptr) << "a click did not open the list";
+    ASSERT_NE(dropped, nullptr) << "a click did not open the list, or it was not drawn";
     RECT opened{};
     GetWindowRect(dropped, &opened);
     EXPECT_TRUE(SaveBitmap(CaptureSettled(app, Union(window, opened)), ArtifactDirectory() + "\\list.bmp"));

@@ -178,7 +178,9 @@ HWND FocusOf(const Dorvel& app);
 std::string ListEntry(HWND list, int index);  // CB_GETLBTEXT through the W message
 int ListSelection(const Dorvel& app);
 HWND DroppedList(const Dorvel& app);          // the list box window of the opened list, or nullptr
-HWND OpenListByClick(const Dorvel& app);      // a click on the closed list; then DroppedList
+// A click on the closed list; then the opened list once it is drawn (its selected entry shows
+// highlighted on the screen), or nullptr, with a failure that names the wait.
+HWND OpenListByClick(const Dorvel& app);
 // Opens the list with a click, scrolls the entry into view with the list's scroll bar, clicks it.
 void SelectByMouse(const Dorvel& app, int index);
 

@@ -5,18 +5,26 @@
 #   Dorvel_undrawn_list  never draws its opened list: e2e and the code page walk must fail, and say
 #                        that they waited for the list to be drawn. (caption_icon opens no list.)
 #
-#   tests/e2e/planted_runs.sh [<build folder, build/win64>] [slow] [undrawn_list]
+#   tests/e2e/planted_runs.sh [<build folder, build/win64>] [slow|undrawn_list]... [e2e|caption_icon|codepage_walk]...
+#
+# Without names of builds, both; without names of suites, all three.
 #
 # Not a ctest test: the slow build takes the e2e suite a quarter of an hour (its long session
 # writes thousands of texts). Each run's output goes to <build folder>/planted/<build>-<suite>.log.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$root/build/win64
-case ${1:-} in
-    slow|undrawn_list|'') ;;
-    *) build=$(realpath "$1"); shift ;;
-esac
-builds=${*:-slow undrawn_list}
+builds=
+suites=
+for argument in "$@"; do
+    case $argument in
+        slow|undrawn_list) builds="$builds $argument" ;;
+        e2e|caption_icon|codepage_walk) suites="$suites $argument" ;;
+        *) build=$(realpath "$argument") ;;
+    esac
+done
+builds=${builds:-slow undrawn_list}
+suites=${suites:-e2e caption_icon codepage_walk}
 driver=$build/tests/e2e/varnitz_e2e_driver.exe
 logs=$build/planted
 mkdir -p "$logs"
@@ -38,7 +46,7 @@ suite() {
 
 for planted in $builds; do
     [ -f "$build/tests/e2e/Dorvel_$planted.exe" ] || { echo "planted_runs: no $build/tests/e2e/Dorvel_$planted.exe" >&2; exit 2; }
-    for name in e2e caption_icon codepage_walk; do
+    for name in $suites; do
         log=$logs/$planted-$name.log
         started=$(date +%s)
         suite "$planted" "$name" "$log"

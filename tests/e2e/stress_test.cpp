@@ -115,13 +115,14 @@ protected:
     Random random{20240611u};
     EditModel edits[kFieldCount];
     FieldId focused = VoltageField;
-    int typed = 0, refused = 0, backspaces = 0, deletes = 0, caretKeys = 0, repainted = 0;
+    int typed = 0, refused = 0, backspaces = 0, deletes = 0, caretKeys = 0, repainted = 0, redrawsAskedAgain = 0;
     int keySelections = 0, mouseSelectionCount = 0, mismatches = 0;
 
     // The figures count from here on.
     void ClearFigures() {
         for (Durations* d : {&answers, &steps, &repaints, &mouseSelections, &longTexts}) d->Clear();
-        typed = refused = backspaces = deletes = caretKeys = repainted = keySelections = mouseSelectionCount = 0;
+        typed = refused = backspaces = deletes = caretKeys = repainted = redrawsAskedAgain = keySelections =
+            mouseSelectionCount = 0;
     }
 
     // A synchronous message sent while the step may still be under way.
@@ -163,18 +164,29 @@ protected:
         edits[field].caret = edits[field].text.size();
     }
 
-    // Each repaint waits for its paint: RDW_UPDATENOW sends it, unless the program's own loop took
-    // it first; either way the probe counts it before the window takes the next request.
+    // Each repaint waits for its paint, counted by the probe, before the next is asked for.
+    // RDW_UPDATENOW sends it, unless the program's own loop took it first; a redraw after which a
+    // round through the program's queue brought no paint is asked for again (under Wine, on a busy
+    // machine, one was once followed by none in 60 s while the program answered all the while).
     void Repaint() {
         const Moment started = Now(app);
         const int paints = PaintCount(app);
-        RedrawWindow(app.main, &kPictureRect, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        int requests = 0;
         while (PaintCount(app) == paints) {
-            if (!WaitForPosted(app) || NowMs() - started.wallMs > HangLimitMs()) {
-                ADD_FAILURE() << "repaint " << repainted + 1 << ": no paint within " << HangLimitMs() / 1000 << " s";
+            if (NowMs() - started.wallMs > HangLimitMs()) {
+                ADD_FAILURE() << "repaint " << repainted + 1 << ": no paint within " << HangLimitMs() / 1000 << " s of "
+                              << requests << " redraws";
+                break;
+            }
+            RedrawWindow(app.main, &kPictureRect, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+            ++requests;
+            if (PaintCount(app) == paints && !WaitForPosted(app)) {
+                ADD_FAILURE() << "repaint " << repainted + 1 << ": posted messages not handled within "
+                              << HangLimitMs() / 1000 << " s";
                 break;
             }
         }
+        redrawsAskedAgain += requests - 1;
         repaints.Add(started, Now(app));
         ++repainted;
     }
@@ -374,8 +386,8 @@ TEST_F(StressInput, WindowKeepsAnsweringAndEndsWithTheRightResultsObjectsAndMemo
     const int paints = PaintCount(app) - paintsBefore;
 
     std::printf("    keystrokes: %d (%d characters typed, %d refused by digits-only fields, %d backspaces, %d deletes), "
-                "%d caret keys; %d repaints, %d paints seen\n",
-                typedKeystrokes, typed, refused, backspaces, deletes, caretKeys, repainted, paints);
+                "%d caret keys; %d repaints (%d redraws asked for again), %d paints seen\n",
+                typedKeystrokes, typed, refused, backspaces, deletes, caretKeys, repainted, redrawsAskedAgain, paints);
     std::printf("    selections: %d by keys, %d by mouse; long texts: %zu characters pasted and %zu set into each of "
                 "3 fields, %d keys beside them\n",
                 keySelections, mouseSelectionCount, kPastedLength, kSetLength, kKeystrokesBesideLongTexts);

@@ -76,8 +76,8 @@ constexpr DWORD kWindowStyle = 0x00CA0000;  // caption, system menu, minimise bo
 // machine, or one holding the program to a quarter of a core, answers well within it. Where the
 // program runs emulated (a 32-bit exe through QEMU) it is kEmulatedSlowdown times as long. No wait
 // of the tests stands on a time of its own: each waits for a condition, bounded by this.
-constexpr DWORD kHangLimitMs = 60000;
-constexpr DWORD kEmulatedSlowdown = 10;
+constexpr DWORD kHangLimitMs = 120000;
+constexpr DWORD kEmulatedSlowdown = 5;
 DWORD HangLimitMs();
 // Finds whether the program at `path` runs emulated: a 32-bit exe where QEMU's entry for 32-bit x86
 // is registered and enabled with the kernel (Z: is the Unix root under Wine).

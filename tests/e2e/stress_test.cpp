@@ -107,11 +107,11 @@ SIZE_T KiB(SIZE_T bytes) { return bytes >> 10; }
 
 class StressInput : public ProbedDorvelTest {
 protected:
-    Durations answers{"WM_NULL answered after a step", {}};
-    Durations steps{"step posted until handled", {}};
-    Durations repaints{"repaint (RDW_UPDATENOW)", {}};
-    Durations mouseSelections{"selection by mouse, whole", {}};
-    Durations longTexts{"long text pasted or set", {}};
+    Durations answers{"WM_NULL answered after a step", {}, {}};
+    Durations steps{"step posted until handled", {}, {}};
+    Durations repaints{"repaint (RDW_UPDATENOW)", {}, {}};
+    Durations mouseSelections{"selection by mouse, whole", {}, {}};
+    Durations longTexts{"long text pasted or set", {}, {}};
     Random random{20240611u};
     EditModel edits[kFieldCount];
     FieldId focused = VoltageField;

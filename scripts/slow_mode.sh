@@ -89,7 +89,7 @@ run_once() {
     if is_stage "$1"; then
         set -- "$2" env VARNITZ_TEST_NO_SETUP=1 "$ROOT/scripts/test.sh" "$1"
     else
-        set -- "$2" ctest --test-dir "$ROOT/build/$preset" --output-on-failure -R "^$1\$"
+        set -- "$2" ctest --test-dir "$ROOT/build/$preset" --verbose -R "^$1\$"
     fi
     log=$1
     shift

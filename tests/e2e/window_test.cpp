@@ -11,6 +11,19 @@ namespace {
 
 constexpr LPARAM kAltDown = 1 << 29;  // the context code of a key pressed with Alt
 
+BOOL CALLBACK FindShownMenu(HWND hwnd, LPARAM found) {
+    if (ClassOf(hwnd) != "#32768" || !IsWindowVisible(hwnd)) return TRUE;
+    *reinterpret_cast<bool*>(found) = true;
+    return FALSE;
+}
+
+// A popup menu of the program's thread is on the screen.
+bool ShownMenuOf(const Dorvel& app) {
+    bool found = false;
+    EnumThreadWindows(app.process.dwThreadId, FindShownMenu, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 // A point of the main window, in screen coordinates, whose hit test gives `code`.
 bool FindHit(HWND main, LRESULT code, POINT* at) {
     RECT r{};
@@ -113,7 +126,13 @@ TEST_F(FixedSize, NoUserActionMaximisesOrResizesTheWindow) {
     const LPARAM space = 1 | (static_cast<LPARAM>(MapVirtualKeyA(VK_SPACE, MAPVK_VK_TO_VSC)) << 16) | kAltDown;
     Post(app.main, WM_SYSKEYDOWN, VK_SPACE, space);
     Post(app.main, WM_SYSKEYUP, VK_SPACE, space | 0xC0000000);
-    Sync(app);
+    // Escape only once the menu shows: its entries are set for the window's style as it opens, and
+    // the keys that open it pass through the queue more than once (a character, then a command).
+    const DWORD started = GetTickCount();
+    do {
+        Sync(app);
+    } while (!ShownMenuOf(app) && GetTickCount() - started < HangLimitMs());
+    EXPECT_TRUE(ShownMenuOf(app)) << "no menu shown within " << HangLimitMs() / 1000 << " s of Alt+Space";
     Key(app, app.main, VK_ESCAPE);
     Key(app, app.main, VK_ESCAPE);
     const std::vector<ProbeEvent> events = ProbeEvents(app, from);

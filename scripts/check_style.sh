@@ -8,8 +8,6 @@
 # Exit status 0 when all is clean, 1 on a finding, 2 when a tool is missing or there is nothing to
 # examine. The formatters' output changes between their major versions: a formatter of another
 # major version than the tree was formatted with is named and skipped (shellcheck always runs).
-# Files listed in scripts/format_pending.txt are not yet in the formatters' form and are skipped,
-# named in the count.
 set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 CLANG_FORMAT_MAJOR=14  # Debian 12's
@@ -46,11 +44,6 @@ shell_scripts() {
     done
 }
 
-# not_pending: the lines of stdin that scripts/format_pending.txt does not name.
-not_pending() {
-    grep -v '^#' "$ROOT/scripts/format_pending.txt" 2>/dev/null | grep . >"$work/pending" || true
-    grep -v -x -F -f "$work/pending" || true
-}
 
 # major <command...>: the first number of the version the command prints.
 major() {
@@ -161,13 +154,8 @@ if [ "${1:-}" = "--self-test" ]; then
 fi
 
 shell_scripts >"$work/scripts"
-tree_files '*.cpp' '*.h' >"$work/cpp.all"
-not_pending <"$work/cpp.all" >"$work/cpp"
-tree_files '*.py' >"$work/py.all"
-not_pending <"$work/py.all" >"$work/py"
-echo "waiting for the formatters (scripts/format_pending.txt):" \
-    "$(($(wc -l <"$work/cpp.all") - $(wc -l <"$work/cpp"))) C++ files," \
-    "$(($(wc -l <"$work/py.all") - $(wc -l <"$work/py"))) Python files"
+tree_files '*.cpp' '*.h' >"$work/cpp"
+tree_files '*.py' >"$work/py"
 
 # shellcheck disable=SC2046 # the file lists, a name a line, none with a space
 {

@@ -47,27 +47,20 @@ if [ "$shipped" = 1 ]; then
     exe=build/win32/bin/Dorvel.exe
     how=$(x86_32_describe) || { echo "$how; see scripts/setup.sh" >&2; exit 1; }
     echo "$how"
-    if [ "$(x86_32_how)" = qemu ]; then
-        window_timeout=600  # a 32-bit start through QEMU: about a minute, more on a busy machine
-        settle=15           # and painting there takes seconds
-    else
-        window_timeout=120
-        settle=2
-    fi
     screenshot=build/screenshots/run-shipped.png
 else
     exe=build/win64/bin/Dorvel.exe
-    window_timeout=120
-    settle=2
     screenshot=build/screenshots/run.png
 fi
+. tests/e2e/hang_limit.sh
+window_timeout=$(hang_limit_seconds "$exe")
 
 headless=0
 # shellcheck disable=SC2031 # the boot's subshell above makes no display
 [ -n "${DISPLAY:-}" ] || headless=1
 if [ "$headless" = 1 ]; then
     # A display of its own, a screenshot, and the caption checked for the program's icon.
-    exec sh tests/e2e/caption_shot.sh "$exe" "$screenshot" "$window_timeout" "$settle"
+    exec sh tests/e2e/caption_shot.sh "$exe" "$screenshot"
 fi
 
 # Left open on the user's display, in the shared WoW64 prefix: wine64 runs natively in it, and its

@@ -1,6 +1,7 @@
 // The assertions the tests share (fixture.h): texts, results, the picture.
 #include "fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace e2e {
@@ -8,11 +9,14 @@ namespace e2e {
 namespace {
 
 std::string Readable(const std::string& cp1251) {
-    if (cp1251.size() > 200) return "<" + std::to_string(cp1251.size()) + " characters beginning \"" + Readable(cp1251.substr(0, 40)) + "\">";
+    if (cp1251.size() > 200)
+        return "<" + std::to_string(cp1251.size()) + " characters beginning \"" + Readable(cp1251.substr(0, 40)) +
+               "\">";
     std::wstring wide(cp1251.size() + 1, L'\0');
     MultiByteToWideChar(1251, 0, cp1251.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
     std::string utf8(wide.size() * 3 + 1, '\0');
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &utf8[0], static_cast<int>(utf8.size()), nullptr, nullptr);
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &utf8[0], static_cast<int>(utf8.size()), nullptr, nullptr);
     utf8.resize(n > 0 ? n - 1 : 0);
     return utf8;
 }
@@ -37,14 +41,20 @@ void ExpectResults(const Dorvel& app, const char* energy, const char* reactance,
     const Capture& expected = PlatePicture();
     if (expected.pixels.empty()) return ::testing::AssertionFailure() << "no picture to compare with";
     if (shot.width != expected.width || shot.height != expected.height) {
-        return ::testing::AssertionFailure() << expression << " is " << shot.width << " by " << shot.height << ", the picture "
-                                             << expected.width << " by " << expected.height;
+        return ::testing::AssertionFailure() << expression << " is " << shot.width << " by " << shot.height
+                                             << ", the picture " << expected.width << " by " << expected.height;
     }
     size_t differing = 0, first = 0;
+    int left = shot.width, top = shot.height, right = -1, bottom = -1;  // the box that holds them
     for (size_t i = shot.pixels.size(); i-- > 0;) {
         if (shot.pixels[i] == expected.pixels[i]) continue;
         ++differing;
         first = i;
+        const int x = static_cast<int>(i % shot.width), y = static_cast<int>(i / shot.width);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
     }
     if (differing == 0) return ::testing::AssertionSuccess();
     const std::string path = ArtifactDirectory() + "\\picture-mismatch-" + std::to_string(++mismatches) + ".bmp";
@@ -53,8 +63,10 @@ void ExpectResults(const Dorvel& app, const char* energy, const char* reactance,
     std::snprintf(pixels, sizeof pixels, "0x%06lX instead of 0x%06lX", static_cast<unsigned long>(shot.pixels[first]),
                   static_cast<unsigned long>(expected.pixels[first]));
     return ::testing::AssertionFailure() << expression << ": " << differing << " of " << shot.pixels.size()
-                                         << " pixels differ from plate_picture.bmp, the first at (" << first % shot.width
-                                         << ", " << first / shot.width << "): " << pixels << "; saved as " << path;
+                                         << " pixels differ from plate_picture.bmp, the first at ("
+                                         << first % shot.width << ", " << first / shot.width << "): " << pixels
+                                         << ", all inside " << right - left + 1 << "x" << bottom - top + 1 << "+"
+                                         << left << "+" << top << "; saved as " << path;
 }
 
 ::testing::AssertionResult SameText(const char* actualExpression, const char* expectedExpression,

@@ -31,8 +31,11 @@ def pixels(source, crop=None):
         where, rest = line.split(":", 1)
         x, y = (int(v) for v in where.split(","))
         hexa = rest.split("#", 1)[1].split()[0]
-        result[(x, y)] = tuple(int(hexa[i:i + 2], 16) for i in range(0, 8, 2)) if len(hexa) >= 8 else \
-            tuple(int(hexa[i:i + 2], 16) for i in range(0, 6, 2)) + (255,)
+        result[(x, y)] = (
+            tuple(int(hexa[i : i + 2], 16) for i in range(0, 8, 2))
+            if len(hexa) >= 8
+            else tuple(int(hexa[i : i + 2], 16) for i in range(0, 6, 2)) + (255,)
+        )
     return result, width, height
 
 

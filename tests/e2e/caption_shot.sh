@@ -2,20 +2,20 @@
 # Starts a built Dorvel.exe under Wine on a display of its own, saves the screen and checks that the
 # caption Wine draws shows the program's own icon (caption_icon.py); ends everything it started.
 #
-#   caption_shot.sh <Dorvel.exe> <screenshot.png> [<seconds for the window> [<seconds to settle>]]
+#   caption_shot.sh <Dorvel.exe> <screenshot.png>
 #
 # The ctest caption_icon runs it on the build's exe; scripts/run.sh runs it on a machine without a
-# display. It builds and installs nothing.
+# display. It builds and installs nothing. The window is waited for, and then the screen is shot
+# and checked again until the icon shows, each up to the hang limit (hang_limit.sh): the caption
+# is drawn some time after the window is mapped, later still on a busy or emulating machine.
 set -eu
 
-if [ $# -lt 2 ] || [ $# -gt 4 ]; then
-    echo "usage: $0 <Dorvel.exe> <screenshot.png> [<window timeout s> [<settle s>]]" >&2
+if [ $# -ne 2 ]; then
+    echo "usage: $0 <Dorvel.exe> <screenshot.png>" >&2
     exit 2
 fi
 exe=$1
 screenshot=$2
-window_timeout=${3:-120}
-settle=${4:-2}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 [ -f "$exe" ] || { echo "caption_shot: no $exe" >&2; exit 1; }
 
@@ -32,10 +32,19 @@ wine=$WINE64
 file -b "$exe" | grep -q 'PE32+' || wine=$WINE32
 "$wine" "$exe" >/dev/null 2>&1 &
 wine_session_child_pid=$!
-wine_session_wait_window Varnitz "$window_timeout"
+. "$root/tests/e2e/hang_limit.sh"
+limit=$(hang_limit_seconds "$exe")
+wine_session_wait_window Varnitz "$limit"
 
-sleep "$settle"  # the first paint follows the window's mapping
 mkdir -p "$(dirname "$screenshot")"
-import -window root "$screenshot"
+started=$(date +%s)
+until import -window root "$screenshot" &&
+    /usr/bin/python3 "$root/tests/e2e/caption_icon.py" "$screenshot" "$root/resources/program_icon.ico" 2>/dev/null; do
+    if [ $(( $(date +%s) - started )) -ge "$limit" ]; then
+        realpath "$screenshot"
+        echo "caption_shot: the icon did not show within $limit s of the window's mapping; the last shot:" >&2
+        /usr/bin/python3 "$root/tests/e2e/caption_icon.py" "$screenshot" "$root/resources/program_icon.ico"
+        exit 1
+    fi
+done
 realpath "$screenshot"
-/usr/bin/python3 "$root/tests/e2e/caption_icon.py" "$screenshot" "$root/resources/program_icon.ico"

@@ -4,11 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <utility>
 
 namespace e2e {
-
-constexpr DWORD kSettleStepMs = 100;
 
 Capture CaptureWindow(HWND hwnd) {
     RECT r{};
@@ -51,24 +48,28 @@ Capture CaptureScreen(const RECT& r) {
     return capture;
 }
 
-Capture CaptureSettled(const Dorvel& app, const RECT& screen) {
-    // Under Wine a paint reaches the X server some time after the message that asked for it, when
-    // the program next waits or a moment later; on a busy machine a shot taken at once can miss
-    // it. So: the queue handled, the program idle, then shots a moment apart until two agree.
+void DrawNow(const Dorvel& app, HWND hwnd) {
+    if (!hwnd) return;
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     Sync(app);
-    WaitForInputIdle(app.process.hProcess, MessageTimeoutMs());
-    Capture last = CaptureScreen(screen);
+    Send(hwnd, WM_NULL, 0, 0);
+}
+
+Capture CaptureSettled(const Dorvel& app, const RECT& screen) {
+    DrawNow(app, app.main);
+    DrawNow(app, DroppedList(app));
+    return CaptureScreen(screen);
+}
+
+Capture PictureOnceShown(const Dorvel& app) {
+    Capture shot;
     const DWORD started = GetTickCount();
-    for (;;) {
-        Sleep(kSettleStepMs);
-        Capture next = CaptureScreen(screen);
-        if (next.pixels == last.pixels) return next;
-        if (GetTickCount() - started > MessageTimeoutMs()) {
-            ADD_FAILURE() << "the screen kept changing for " << MessageTimeoutMs() / 1000 << " s";
-            return next;
-        }
-        last = std::move(next);
-    }
+    do {
+        DrawNow(app, app.main);
+        shot = PictureOnScreen(app);
+        if (shot.pixels == PlatePicture().pixels) break;
+    } while (GetTickCount() - started < HangLimitMs());
+    return shot;
 }
 
 // A 24-bit bottom-up bitmap file, the plainest form every viewer reads.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace e2e {
 namespace {
@@ -21,17 +22,20 @@ HWND ClipboardOwner() {
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.lpszClassName = "VarnitzE2eClipboardOwner";
         RegisterClassA(&wc);
-        gClipboardOwner = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+        gClipboardOwner =
+            CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
     }
     return gClipboardOwner;
 }
 
+// The program's edit control holds the clipboard open while it pastes: tried again until it lets go.
 bool OpenClipboardRetrying(HWND owner) {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        if (OpenClipboard(owner)) return true;
-        Sleep(10);
+    const DWORD started = GetTickCount();
+    while (!OpenClipboard(owner)) {
+        if (GetTickCount() - started >= HangLimitMs()) return false;
+        Sleep(1);
     }
-    return false;
+    return true;
 }
 
 struct FindList {
@@ -109,9 +113,7 @@ std::string ListEntry(HWND list, int index) {
     return Narrow(wide);
 }
 
-int ListSelection(const Dorvel& app) {
-    return static_cast<int>(Send(app.fields[MaterialList], CB_GETCURSEL, 0, 0));
-}
+int ListSelection(const Dorvel& app) { return static_cast<int>(Send(app.fields[MaterialList], CB_GETCURSEL, 0, 0)); }
 
 // The opened list is a window of its own, not reachable through the closed list's messages
 // across processes: it is looked for among the program's windows.
@@ -122,17 +124,50 @@ HWND DroppedList(const Dorvel& app) {
     return find.found;
 }
 
+namespace {
+
+// The opened list shows its selected entry in the highlight colour once it is drawn.
+bool ShowsHighlightedEntry(HWND dropped) {
+    RECT client{};
+    GetClientRect(dropped, &client);
+    POINT origin{0, 0};
+    ClientToScreen(dropped, &origin);
+    const Capture shot = CaptureScreen({origin.x, origin.y, origin.x + client.right, origin.y + client.bottom});
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    const DWORD rgb = (DWORD{GetRValue(highlight)} << 16) | (DWORD{GetGValue(highlight)} << 8) | GetBValue(highlight);
+    for (DWORD pixel : shot.pixels) {
+        if (pixel == rgb) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 HWND OpenListByClick(const Dorvel& app) {
+    // Once the list was not drawn, the same exe is not waited for again in this run: every later
+    // wait would end at the hang limit too.
+    static bool neverDrawn = false;
     HWND list = app.fields[MaterialList];
     RECT closed{};
     GetClientRect(list, &closed);
     Click(app, list, closed.right / 2, closed.bottom / 2);
-    return DroppedList(app);
+    HWND dropped = DroppedList(app);
+    if (!dropped) return nullptr;
+    const DWORD started = GetTickCount();
+    do {
+        DrawNow(app, dropped);
+        if (ShowsHighlightedEntry(dropped)) return dropped;
+    } while (!neverDrawn && GetTickCount() - started < HangLimitMs());
+    ADD_FAILURE() << "the opened list was not drawn: no highlighted entry on the screen "
+                  << (neverDrawn ? std::string("(not waited for again after the first time)")
+                                 : "within " + std::to_string(HangLimitMs() / 1000) + " s of the click that opened it");
+    neverDrawn = true;
+    return nullptr;
 }
 
 void SelectByMouse(const Dorvel& app, int index) {
     HWND dropped = OpenListByClick(app);
-    ASSERT_NE(dropped, nullptr) << "a click did not open the list";
+    ASSERT_NE(dropped, nullptr) << "a click did not open the list, or it was not drawn";
     RECT client{};
     GetClientRect(dropped, &client);
     const int itemHeight = static_cast<int>(Send(dropped, LB_GETITEMHEIGHT, 0, 0));

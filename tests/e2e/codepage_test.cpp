@@ -80,7 +80,7 @@ const std::vector<TextStep>& TextSteps() {
 }
 
 // Run also against the shipped 32-bit exe.
-class CodePage : public EmulatedDorvelTest {};
+class CodePage : public DorvelTest {};
 
 TEST_F(CodePage, Walk) {
     ASSERT_TRUE(WriteFile("codepage.txt", std::to_string(GetACP()) + "\n"));
@@ -105,7 +105,7 @@ TEST_F(CodePage, Walk) {
     // The list opened by a click and shot with the window; then an entry taken with the mouse.
     HWND list = app.fields[MaterialList];
     HWND dropped = OpenListByClick(app);
-    ASSERT_NE(dropped, nullptr) << "a click did not open the list";
+    ASSERT_NE(dropped, nullptr) << "a click did not open the list, or it was not drawn";
     RECT opened{};
     GetWindowRect(dropped, &opened);
     EXPECT_TRUE(SaveBitmap(CaptureSettled(app, Union(window, opened)), ArtifactDirectory() + "\\list.bmp"));
@@ -133,9 +133,7 @@ TEST_F(CodePage, Walk) {
                 SelectAll(app, step.field);
                 TypeInto(app, step.field, "\x16");  // Ctrl+V
                 break;
-            case Entry::SetByMessage:
-                SetText(field, step.text);
-                break;
+            case Entry::SetByMessage: SetText(field, step.text); break;
         }
         walk += FieldTexts(app, step.name);
     }

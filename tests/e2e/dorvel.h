@@ -14,19 +14,19 @@
 namespace e2e {
 
 // The form's fields by the program's own names.
-using varnitz::FieldId;
-using varnitz::VoltageField;
 using varnitz::CapacitanceField;
-using varnitz::FrequencyField;
 using varnitz::EnergyField;
+using varnitz::FieldId;
+using varnitz::FrequencyField;
+using varnitz::kFieldCount;
+using varnitz::MaterialList;
+using varnitz::PermittivityField;
+using varnitz::PlateCapacitanceField;
 using varnitz::ReactanceField;
 using varnitz::SideAField;
 using varnitz::SideBField;
 using varnitz::ThicknessField;
-using varnitz::PermittivityField;
-using varnitz::PlateCapacitanceField;
-using varnitz::MaterialList;
-using varnitz::kFieldCount;
+using varnitz::VoltageField;
 constexpr int kNoField = -1;
 
 // What the tests check the program against, written from its description (expected.cpp): the
@@ -40,7 +40,7 @@ struct ControlRow {
     DWORD style;
     int x, y, width, height;
     int id;
-    int field;         // Field, or kNoField for frames and labels
+    int field;  // Field, or kNoField for frames and labels
 };
 
 constexpr int kControlCount = 34;
@@ -71,14 +71,19 @@ constexpr int kWindowWidth = 430;
 constexpr int kWindowHeight = 480;
 constexpr DWORD kWindowStyle = 0x00CA0000;  // caption, system menu, minimise box; hidden
 
-// Every message to the program waits at most this long: a hung program fails the test, not the run.
-constexpr UINT kMessageTimeoutMs = 5000;
-// The helpers below wait this long by default, unless the driver was told to wait longer for a
-// program that runs under emulation (--message-timeout-ms).
-UINT MessageTimeoutMs();
-void SetMessageTimeoutMs(UINT timeoutMs);
-// Except where a field holds a very long text, which an edit control takes its time to lay out.
-constexpr UINT kLongTextTimeoutMs = 60000;
+// The one limit of every wait for the program: a message answered, posted messages handled, a
+// paint done, a start, an exit. Generous, so that only a program that hangs reaches it: a loaded
+// machine, or one holding the program to a quarter of a core, answers well within it. Where the
+// program runs emulated (a 32-bit exe through QEMU) it is kEmulatedSlowdown times as long. No wait
+// of the tests stands on a time of its own: each waits for a condition, bounded by this.
+constexpr DWORD kHangLimitMs = 120000;
+constexpr DWORD kEmulatedSlowdown = 5;
+DWORD HangLimitMs();
+// Finds whether the program at `path` runs emulated: a 32-bit exe where QEMU's entry for 32-bit x86
+// is registered and enabled with the kernel (Z: is the Unix root under Wine).
+void ChooseHangLimit(const std::string& path);
+// A script may ask for a longer limit still (--message-timeout-ms); never a shorter one.
+void RaiseHangLimit(DWORD limitMs);
 
 struct Dorvel {
     PROCESS_INFORMATION process{};
@@ -89,18 +94,14 @@ struct Dorvel {
     HHOOK hooks[4] = {};
     HANDLE probeMapping = nullptr;
     ProbeLog* probe = nullptr;
-    HANDLE probeMarked = nullptr;       // set by the probe when it sees a marker taken
+    HANDLE probeMarked = nullptr;  // set by the probe when it sees a marker taken
     // Results read as soon as the window was first seen visible, before any input.
     std::string firstSeenTexts[kFieldCount];
 };
 
-// A 32-bit start through QEMU takes a minute or more.
-constexpr DWORD kEmulatedStartTimeoutMs = 600000;
-
 struct StartOptions {
-    bool probe = false;         // the probe hooked into the program's thread before it runs at all
-    int showCommand = -1;       // -1: none given, the system's default
-    DWORD startTimeoutMs = 20000;  // until the window is visible and the program waits for input
+    bool probe = false;    // the probe hooked into the program's thread before it runs at all
+    int showCommand = -1;  // -1: none given, the system's default
 };
 
 void SetDorvelPath(const std::string& path);
@@ -119,7 +120,7 @@ void Finish(Dorvel& app, const char* testName);
 enum class StartFault { ClassTaken, WindowRefused };
 struct FailedStartRun {
     DWORD exitCode = STILL_ACTIVE;  // STILL_ACTIVE: still running at the timeout, and ended then
-    int windowsSeen = 0;  // top-level windows of the program, visible or not
+    int windowsSeen = 0;            // top-level windows of the program, visible or not
     bool visibleSeen = false;
 };
 bool RunWithStartFault(StartFault fault, FailedStartRun* run, DWORD timeoutMs, std::string* error);
@@ -130,8 +131,8 @@ void CheckPendingExits();
 
 // Window messages with a timeout. The W form is used where a text comes back through a pointer that
 // the system copies between the processes in Unicode (list entries).
-LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs = MessageTimeoutMs());
-LRESULT SendW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs = MessageTimeoutMs());
+LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs = HangLimitMs());
+LRESULT SendW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs = HangLimitMs());
 void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Windows-1251 bytes and UTF-16, by the system's 1251 table: the driver's texts mean the same
@@ -139,24 +140,24 @@ void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 std::wstring Wide(const std::string& text);
 std::string Narrow(const std::wstring& text);
 
-std::string Text(HWND hwnd, UINT timeoutMs = MessageTimeoutMs());  // WM_GETTEXT, Windows-1251
+std::string Text(HWND hwnd, UINT timeoutMs = HangLimitMs());  // WM_GETTEXT, Windows-1251
 // WM_SETTEXT: triggers the field's rules like any change of its text.
-void SetText(HWND hwnd, const std::string& text, UINT timeoutMs = MessageTimeoutMs());
+void SetText(HWND hwnd, const std::string& text, UINT timeoutMs = HangLimitMs());
 std::string Text(const Dorvel& app, FieldId field);
-int TextLimit(HWND edit);                        // EM_GETLIMITTEXT: the most the user can type or paste
+int TextLimit(HWND edit);  // EM_GETLIMITTEXT: the most the user can type or paste
 std::string ClassOf(HWND hwnd);
-RECT ClientRectIn(HWND child, HWND parent);     // the child's window rectangle in the parent's client coordinates
+RECT ClientRectIn(HWND child, HWND parent);  // the child's window rectangle in the parent's client coordinates
 
 // Waits until the program's thread has handled every message posted to it so far.
 void Sync(const Dorvel& app);
 // The same through the probe in one round and without polling: a marker posted behind the rest is
 // reported when the program takes it. A key press posted here must make no character, since
 // TranslateMessage would post that behind the marker. False when not seen within the timeout.
-bool WaitForPosted(Dorvel& app, DWORD timeoutMs = MessageTimeoutMs());
+bool WaitForPosted(Dorvel& app, DWORD timeoutMs = HangLimitMs());
 
 // Keyboard and mouse, posted to the control as the system would deliver them.
 void Click(const Dorvel& app, HWND hwnd, int x, int y);
-void ClickField(const Dorvel& app, FieldId field);     // a click near the right end: focus, caret at the end
+void ClickField(const Dorvel& app, FieldId field);  // a click near the right end: focus, caret at the end
 void Type(const Dorvel& app, HWND hwnd, const std::string& text);  // WM_CHAR per character
 void TypeInto(const Dorvel& app, FieldId field, const std::string& text);
 void Key(const Dorvel& app, HWND hwnd, UINT virtualKey);  // WM_KEYDOWN and WM_KEYUP
@@ -176,8 +177,10 @@ HWND FocusOf(const Dorvel& app);
 // The material list.
 std::string ListEntry(HWND list, int index);  // CB_GETLBTEXT through the W message
 int ListSelection(const Dorvel& app);
-HWND DroppedList(const Dorvel& app);          // the list box window of the opened list, or nullptr
-HWND OpenListByClick(const Dorvel& app);      // a click on the closed list; then DroppedList
+HWND DroppedList(const Dorvel& app);  // the list box window of the opened list, or nullptr
+// A click on the closed list; then the opened list once it is drawn (its selected entry shows
+// highlighted on the screen), or nullptr, with a failure that names the wait.
+HWND OpenListByClick(const Dorvel& app);
 // Opens the list with a click, scrolls the entry into view with the list's scroll bar, clicks it.
 void SelectByMouse(const Dorvel& app, int index);
 
@@ -207,7 +210,11 @@ struct Capture {
 Capture CaptureScreen(const RECT& screen);
 Capture CaptureWindow(HWND hwnd);
 Capture CaptureClient(HWND hwnd, int x, int y, int width, int height);  // a rectangle of the client area
-// The screen once the program has painted everything it was asked to and the display shows it.
+// Draws now what the window and its children wait to have drawn (RDW_UPDATENOW sends the paints,
+// to another process too, and returns once they are handled), then waits until the program has
+// handled its queue and answered a sent message: after that, it draws nothing more unasked.
+void DrawNow(const Dorvel& app, HWND hwnd);
+// The screen once the main window and the opened list, if any, are drawn (DrawNow).
 Capture CaptureSettled(const Dorvel& app, const RECT& screen);
 bool SaveBitmap(const Capture& capture, const std::string& path);
 // A 24-bit bitmap file, as SaveBitmap writes it and as the program's picture is kept in the sources.
@@ -220,6 +227,10 @@ constexpr int kPictureWidth = 240;
 constexpr int kPictureHeight = 250;
 constexpr RECT kPictureRect = {kPictureX, kPictureY, kPictureX + kPictureWidth, kPictureY + kPictureHeight};
 Capture PictureOnScreen(const Dorvel& app);
+// The picture's rectangle, drawn and shot again until it shows the picture file's pixels or the
+// hang limit is reached (a paint reaches the display once the program next waits for input); the
+// last shot, for EXPECT_PICTURE to judge.
+Capture PictureOnceShown(const Dorvel& app);
 // resources/plate_picture.bmp, the source of the program's picture resource; empty when unreadable.
 const Capture& PlatePicture();
 const std::string& ArtifactDirectory();

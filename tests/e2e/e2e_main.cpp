@@ -35,10 +35,14 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     std::string dorvel;
     std::string artifacts = ".";
+    DWORD askedLimitMs = 0;
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--dorvel=", 9) == 0) dorvel = argv[i] + 9;
-        else if (std::strncmp(argv[i], "--artifacts=", 12) == 0) artifacts = argv[i] + 12;
-        else if (std::strncmp(argv[i], "--message-timeout-ms=", 21) == 0) e2e::SetMessageTimeoutMs(std::atoi(argv[i] + 21));
+        if (std::strncmp(argv[i], "--dorvel=", 9) == 0)
+            dorvel = argv[i] + 9;
+        else if (std::strncmp(argv[i], "--artifacts=", 12) == 0)
+            artifacts = argv[i] + 12;
+        else if (std::strncmp(argv[i], "--message-timeout-ms=", 21) == 0)
+            askedLimitMs = std::strtoul(argv[i] + 21, nullptr, 10);
         else {
             std::fprintf(stderr, "unknown argument %s\n", argv[i]);
             return 2;
@@ -51,6 +55,10 @@ int main(int argc, char** argv) {
     }
     CreateDirectoryA(artifacts.c_str(), nullptr);
     e2e::SetDorvelPath(dorvel);
+    e2e::ChooseHangLimit(dorvel);
+    e2e::RaiseHangLimit(askedLimitMs);
+    std::printf("every wait for the program ends after %lu s at most\n",
+                static_cast<unsigned long>(e2e::HangLimitMs() / 1000));
     e2e::SetArtifactDirectory(artifacts);
     e2e::SetProbePath(DirectoryOfThisProgram() + "\\" + e2e::kProbeDllName);
     ::testing::AddGlobalTestEnvironment(new PendingExits);

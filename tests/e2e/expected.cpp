@@ -8,15 +8,16 @@ namespace e2e {
 
 // The list's entries in their order.
 constexpr const char* kMaterialNames[kMaterialCount] = {
-    "Сухая бумага", "Гетинакс", "Каучук", "Кварц", "Конд.керамика", "Метатитанат бария",
-    "Парафин", "Оргстекло", "Сегнетова соль", "Слюда", "Стекло", "Полиэтилен",
-    "Фарфор", "Вода дисц.", "Масло трансф.", "Масло кастор.", "Спирт этиловый", "Фторопласт",
-    "Бумага промасл.", "Мрамор", "Аммиак", "Стеклотекстолит", "Полистирол", "Поливинилхлорид",
+    "Сухая бумага",    "Гетинакс",   "Каучук",         "Кварц",           "Конд.керамика",  "Метатитанат бария",
+    "Парафин",         "Оргстекло",  "Сегнетова соль", "Слюда",           "Стекло",         "Полиэтилен",
+    "Фарфор",          "Вода дисц.", "Масло трансф.",  "Масло кастор.",   "Спирт этиловый", "Фторопласт",
+    "Бумага промасл.", "Мрамор",     "Аммиак",         "Стеклотекстолит", "Полистирол",     "Поливинилхлорид",
 };
 
 // The permittivity each entry writes, and the plate capacitance with the start texts of a, b and d.
 constexpr MaterialResult kMaterialResults[kMaterialCount] = {
     // permittivity  plate        index  name
+    // clang-format off
     {"2",            "39.3511"},  // 0   Сухая бумага
     {"5",            "98.3778"},  // 1   Гетинакс
     {"2.4",          "47.2213"},  // 2   Каучук
@@ -41,20 +42,21 @@ constexpr MaterialResult kMaterialResults[kMaterialCount] = {
     {"5.5",          "108.216"},  // 21  Стеклотекстолит
     {"3",            "59.0267"},  // 22  Полистирол
     {"2.9",          "57.0591"},  // 23  Поливинилхлорид
+    // clang-format on
 };
 
 // What each field shows when the window first comes up, by field. The inputs are created with
 // these texts; the results are computed from them before the window is shown.
 constexpr const char* kStartTexts[kFieldCount] = {
-    "2200",                                   // Voltage
-    "3.3",                                    // Capacitance
-    "50",                                     // Frequency
-    "7.986",                                  // Energy
-    "965.065",                                // Reactance
-    "100",                                    // SideA
-    "100",                                    // SideB
-    "4.5",                                    // Thickness
-    "5",                                      // Permittivity
+    "2200",                                    // Voltage
+    "3.3",                                     // Capacitance
+    "50",                                      // Frequency
+    "7.986",                                   // Energy
+    "965.065",                                 // Reactance
+    "100",                                     // SideA
+    "100",                                     // SideB
+    "4.5",                                     // Thickness
+    "5",                                       // Permittivity
     kMaterialResults[kDefaultMaterial].plate,  // PlateCapacitance
     kMaterialNames[kDefaultMaterial],          // Material
 };
@@ -66,6 +68,7 @@ static_assert(VoltageField == 0 && CapacitanceField == 1 && FrequencyField == 2 
 // The window's controls as the program creates them, in creation order.
 constexpr ControlRow kControls[kControlCount] = {
     // class       text                                          style       x    y    w    h    id field
+    // clang-format off
     {"Button",   "Энергия заряда и реактивное сопротивление", 0x50000207, 5,   20,  415, 130, 0, kNoField},
     {"Static",   "Напряжение:",                               0x50000000, 15,  50,  100, 20,  0, kNoField},
     {"Edit",     kStartTexts[VoltageField],                   0x50002082, 110, 50,  50,  18,  0, VoltageField},
@@ -100,6 +103,7 @@ constexpr ControlRow kControls[kControlCount] = {
     {"Edit",     nullptr,                                     0x50000882, 45,  425, 90,  18,  0, PlateCapacitanceField},
     {"Static",   "пФ",                                        0x50000000, 140, 425, 22,  20,  0, kNoField},
     {"ComboBox", nullptr,                                     0x50200003, 15,  350, 135, 20,  1, MaterialList},
+    // clang-format on
 };
 // The places named in dorvel.h: the voltage's label, on its field's line just before it, and the
 // second frame of the window's own.
@@ -110,8 +114,8 @@ static_assert(kLowerFrame != 0 && kControls[kLowerFrame].style == kControls[0].s
 
 const char* FieldName(int field) {
     static const char* const kNames[kFieldCount] = {
-        "Voltage", "Capacitance", "Frequency", "Energy", "Reactance", "SideA",
-        "SideB", "Thickness", "Permittivity", "PlateCapacitance", "Material",
+        "Voltage", "Capacitance", "Frequency",    "Energy",           "Reactance", "SideA",
+        "SideB",   "Thickness",   "Permittivity", "PlateCapacitance", "Material",
     };
     return field >= 0 && field < kFieldCount ? kNames[field] : "none";
 }

@@ -53,22 +53,10 @@ protected:
             ASSERT_NE(app.fields[field], nullptr) << "no control found for " << FieldName(field);
         }
     }
-    void TearDown() override {
-        Finish(app, ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    }
+    void TearDown() override { Finish(app, ::testing::UnitTest::GetInstance()->current_test_info()->name()); }
     virtual StartOptions Options() const { return {}; }
 
     Dorvel app;
-};
-
-// The same for a program that may run under emulation, where a start takes minutes.
-class EmulatedDorvelTest : public DorvelTest {
-protected:
-    StartOptions Options() const override {
-        StartOptions options;
-        options.startTimeoutMs = kEmulatedStartTimeoutMs;
-        return options;
-    }
 };
 
 // The same, with the probe hooked into the program from its first instruction.

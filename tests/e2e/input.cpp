@@ -7,12 +7,6 @@
 namespace e2e {
 namespace {
 
-constexpr DWORD kSyncTimeoutMs = 30000;  // long enough for a long pasted text
-
-}  // namespace
-
-namespace {
-
 // Wine answers some messages (WM_GETFONT) across processes with 0 and no error: only an error
 // means that the message was not answered.
 template <typename SendTimeout>
@@ -53,8 +47,8 @@ std::wstring Wide(const std::string& text) {
 std::string Narrow(const std::wstring& wide) {
     if (wide.empty()) return std::string();
     const int length = static_cast<int>(wide.size());
-    std::string text(static_cast<size_t>(WideCharToMultiByte(1251, 0, wide.data(), length, nullptr, 0, nullptr, nullptr)),
-                     '\0');
+    std::string text(
+        static_cast<size_t>(WideCharToMultiByte(1251, 0, wide.data(), length, nullptr, 0, nullptr, nullptr)), '\0');
     WideCharToMultiByte(1251, 0, wide.data(), length, &text[0], static_cast<int>(text.size()), nullptr, nullptr);
     return text;
 }
@@ -102,8 +96,9 @@ void Sync(const Dorvel& app) {
         Post(edit, EM_SETMODIFY, FALSE, 0);
         const DWORD started = GetTickCount();
         while (Send(edit, EM_GETMODIFY, 0, 0)) {
-            if (GetTickCount() - started > kSyncTimeoutMs) {
-                ADD_FAILURE() << "the program did not handle its posted messages within " << kSyncTimeoutMs / 1000 << " s";
+            if (GetTickCount() - started > HangLimitMs()) {
+                ADD_FAILURE() << "the program did not handle its posted messages within " << HangLimitMs() / 1000
+                              << " s";
                 return;
             }
             Sleep(1);
@@ -122,7 +117,8 @@ bool WaitForPosted(Dorvel& app, DWORD timeoutMs) {
     const DWORD started = GetTickCount();
     while (app.probe->marked != serial) {
         const DWORD waited = GetTickCount() - started;
-        if (waited >= timeoutMs || WaitForSingleObject(app.probeMarked, timeoutMs - waited) == WAIT_FAILED) return false;
+        if (waited >= timeoutMs || WaitForSingleObject(app.probeMarked, timeoutMs - waited) == WAIT_FAILED)
+            return false;
     }
     return true;
 }
@@ -159,9 +155,7 @@ void Key(const Dorvel& app, HWND hwnd, UINT virtualKey) {
     Sync(app);
 }
 
-void SelectAll(const Dorvel& app, FieldId field) {
-    Send(app.fields[field], EM_SETSEL, 0, -1);
-}
+void SelectAll(const Dorvel& app, FieldId field) { Send(app.fields[field], EM_SETSEL, 0, -1); }
 
 void ReplaceText(const Dorvel& app, FieldId field, const std::string& text) {
     SelectAll(app, field);

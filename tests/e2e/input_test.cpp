@@ -29,6 +29,7 @@ const char* const kSameReactance = kStartTexts[ReactanceField];
 const char* const kSamePlate = kStartTexts[PlateCapacitanceField];
 const Typing kTypings[] = {
     // name            field             takes them  energy       reactance       plate
+    // clang-format off
     {"Voltage",        VoltageField,     false,      kKept,       kKept,          kKept},
     {"Frequency",      FrequencyField,   false,      kKept,       kKept,          kKept},
     {"SideA",          SideAField,       false,      kKept,       kKept,          kKept},
@@ -36,6 +37,7 @@ const Typing kTypings[] = {
     {"Capacitance",    CapacitanceField, true,       kSameEnergy, kSameReactance, kKept},
     {"Thickness",      ThicknessField,   true,       kKept,       kKept,          kSamePlate},
     {"Permittivity",   PermittivityField, true,      kKept,       kKept,          kKept},
+    // clang-format on
 };
 
 class TypedNonDigits : public DorvelTest, public ::testing::WithParamInterface<Typing> {};
@@ -67,6 +69,7 @@ struct Pasting {
 };
 constexpr Pasting kPastings[] = {
     // name            field             energy           reactance    plate
+    // clang-format off
     {"Voltage",        VoltageField,     "2.57813e-004",  kKept,       kKept},
     {"Frequency",      FrequencyField,   kKept,           "-3860.26",  kKept},
     {"SideA",          SideAField,       kKept,           kKept,       "-12.2972"},
@@ -74,6 +77,7 @@ constexpr Pasting kPastings[] = {
     {"Capacitance",    CapacitanceField, "-30.25",        "-254.777",  kKept},
     {"Thickness",      ThicknessField,   kKept,           kKept,       "-35.416"},
     {"Permittivity",   PermittivityField, kKept,          kKept,       kKept},
+    // clang-format on
 };
 
 class PastedText : public DorvelTest, public ::testing::WithParamInterface<Pasting> {};
@@ -137,6 +141,7 @@ void ExpectLongResults(const Dorvel& app, const Results& r) {
 // frequency differs from the whole text: its 7 is cut off, and blanks read as 0.
 const LongText kLongTexts[] = {
     // name                    field              head   run  fill tail  whole: energy, reactance, plate      pasted: energy, reactance, plate
+    // clang-format off
     {"VoltageThenLetters",     VoltageField,      "3",   0,   'x', "",   {"1.485e-005", kKept, kKept},       {"1.485e-005", kKept, kKept}},
     {"CapacitanceThirds",      CapacitanceField,  "3.",  '3', 'x', "",   {"8.06667", "955.414", kKept},      {"8.06667", "955.414", kKept}},
     {"FrequencyLeadingBlanks", FrequencyField,    "",    0,   ' ', "7",  {kKept, "6893.32", kKept},          {kKept, "1.#INF", kKept}},
@@ -144,6 +149,7 @@ const LongText kLongTexts[] = {
     {"SideBThenSigns",         SideBField,        "25",  0,   '-', "",   {kKept, kKept, "24.5944"},          {kKept, kKept, "24.5944"}},
     {"ThicknessTrailingZeros", ThicknessField,    kStartTexts[ThicknessField], '0', ' ', "", {kKept, kKept, kSamePlate}, {kKept, kKept, kSamePlate}},
     {"PermittivityThenD",      PermittivityField, "3.",  '0', 'e', "",   {kKept, kKept, "58.378"},           {kKept, kKept, "58.378"}},
+    // clang-format on
 };
 
 class LongText100k : public DorvelTest, public ::testing::WithParamInterface<LongText> {};
@@ -152,9 +158,9 @@ TEST_P(LongText100k, ReadsAsTheNumberItBeginsWith) {
     const LongText& c = GetParam();
     const std::string text = MakeLong(c, kLongLength);
     MarkResults(app);
-    SetText(app.fields[c.field], text, kLongTextTimeoutMs);
+    SetText(app.fields[c.field], text);
     RecomputeAfterPermittivity(app, c);
-    EXPECT_TRUE(Text(app.fields[c.field], kLongTextTimeoutMs) == text) << "the field holds the whole text";
+    EXPECT_TRUE(Text(app.fields[c.field]) == text) << "the field holds the whole text";
     ExpectLongResults(app, c.whole);
 }
 
@@ -172,7 +178,7 @@ TEST_P(PastedLongText, IsCutToTheControlsLimitAndRead) {
     MarkResults(app);
     Paste(app, c.field, text);
     RecomputeAfterPermittivity(app, c);
-    EXPECT_TRUE(Text(app.fields[c.field], kLongTextTimeoutMs) == text.substr(0, limit))
+    EXPECT_TRUE(Text(app.fields[c.field]) == text.substr(0, limit))
         << "the field holds the first " << limit << " characters";
     ExpectLongResults(app, c.pasted);
 }
@@ -187,7 +193,7 @@ TEST(LongTextLengths, FrequencyReadsTheWholeTextAtEveryLength) {
     for (int length : {13, 14, 15, 16, 100, 1000, 30000, kLongLength}) {
         SCOPED_TRACE("length " + std::to_string(length));
         SetText(app.fields[ReactanceField], kKept);
-        SetText(app.fields[FrequencyField], std::string(length - 1, ' ') + "7", kLongTextTimeoutMs);
+        SetText(app.fields[FrequencyField], std::string(length - 1, ' ') + "7");
         EXPECT_TEXT(Text(app, ReactanceField), "6893.32");
     }
     Finish(app, "FrequencyReadsTheWholeTextAtEveryLength");
@@ -233,9 +239,11 @@ struct ResultCase {
 };
 constexpr ResultCase kResults[] = {
     // name                field
+    // clang-format off
     {"Energy",             EnergyField},
     {"Reactance",          ReactanceField},
     {"PlateCapacitance",   PlateCapacitanceField},
+    // clang-format on
 };
 
 class ResultField : public DorvelTest, public ::testing::WithParamInterface<ResultCase> {};
@@ -247,11 +255,11 @@ TEST_P(ResultField, CanBeCopiedButNotChanged) {
     EXPECT_EQ(FocusOf(app), hwnd) << "a read-only field still takes the focus";
     TypeInto(app, c.field, "12");
     SelectAll(app, c.field);
-    TypeInto(app, c.field, "\b");       // Backspace
+    TypeInto(app, c.field, "\b");  // Backspace
     Key(app, hwnd, VK_DELETE);
-    TypeInto(app, c.field, "\x18");     // Ctrl+X
+    TypeInto(app, c.field, "\x18");  // Ctrl+X
     SetClipboardText("555");
-    TypeInto(app, c.field, "\x16");     // Ctrl+V
+    TypeInto(app, c.field, "\x16");  // Ctrl+V
     Send(hwnd, WM_PASTE, 0, 0);
     EXPECT_TEXT(Text(hwnd), kStartTexts[c.field]);
     EXPECT_NE(GetWindowLongA(hwnd, GWL_STYLE) & ES_READONLY, 0);

@@ -34,7 +34,9 @@ TEST_F(Layout, ChildrenFollowTheControlTableInCreationOrder) {
         const bool same = _stricmp(ClassOf(app.controls[i]).c_str(), kControls[i].className) == 0 &&
                           r.left == kControls[i].x && r.top == kControls[i].y;
         inOrder = inOrder && same;
+        // clang-format off
         order += "\n  #" + std::to_string(i + 1) + " " + Describe(app.controls[i], app.main) + (same ? "" : "  <- differs");
+        // clang-format on
     }
     ASSERT_TRUE(inOrder) << "children in z-order:" << order;
 
@@ -189,7 +191,8 @@ TEST_F(ProbedLayout, ClassIconsAreTheProgramIcon) {
         SCOPED_TRACE(icon == &large ? "large class icon" : "small class icon");
         ASSERT_EQ(icon->width, size) << "LoadIcon takes the standard size from the group";
         ASSERT_EQ(icon->height, size);
-        HICON file = static_cast<HICON>(LoadImageA(nullptr, VARNITZ_E2E_PROGRAM_ICON, IMAGE_ICON, size, size, LR_LOADFROMFILE));
+        HICON file =
+            static_cast<HICON>(LoadImageA(nullptr, VARNITZ_E2E_PROGRAM_ICON, IMAGE_ICON, size, size, LR_LOADFROMFILE));
         ASSERT_NE(file, nullptr) << VARNITZ_E2E_PROGRAM_ICON;
         ProbeIcon expected{};
         DrawIconPixels(file, &expected);

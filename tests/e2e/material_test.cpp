@@ -48,6 +48,7 @@ struct KeyStep {
 };
 constexpr KeyStep kKeySteps[] = {
     // name                       key       letter  selection
+    // clang-format off
     {"Down",                      VK_DOWN,  0,      11},
     {"Up",                        VK_UP,    0,      10},
     {"UpAgain",                   VK_UP,    0,      9},
@@ -62,6 +63,7 @@ constexpr KeyStep kKeySteps[] = {
     {"LetterGlassTextolite",      0,        L'С',   21},
     {"LetterWrapsToDryPaper",     0,        L'С',   0},
     {"LetterGetinax",             0,        L'Г',   1},
+    // clang-format on
 };
 
 // Inside the program: each key that changes the selection makes exactly one recalculation, one
@@ -94,7 +96,8 @@ TEST_F(ProbedMaterials, KeyboardInTheClosedList) {
         for (const ProbeEvent& e : ProbeEvents(app, from)) {
             if (e.kind == ProbeCommand && HIWORD(e.wParam) == CBN_SELCHANGE) ++selectionChanges;
             // The markers' own writes may be recorded just after their send returned.
-            if (e.kind == ProbeSetText && std::string(e.text) != kKept) written.emplace_back(reinterpret_cast<HWND>(e.hwnd), e.text);
+            if (e.kind == ProbeSetText && std::string(e.text) != kKept)
+                written.emplace_back(reinterpret_cast<HWND>(e.hwnd), e.text);
         }
         EXPECT_EQ(selectionChanges, 1);
         const std::vector<std::pair<HWND, std::string>> once = {
@@ -147,10 +150,12 @@ struct ForeignEntry {
 };
 constexpr ForeignEntry kForeignEntries[] = {
     // name               entry text     plate
+    // clang-format off
     {"LowerCase",         "стекло",      "137.729"},
     {"TrailingBlank",     "Стекло ",     "137.729"},
     {"MissingFinalDot",   "Вода дисц",   "137.729"},
     {"Empty",             "",            kKept},
+    // clang-format on
 };
 
 TEST_F(Materials, EntriesThatAreNoNameWriteNothing) {

@@ -9,8 +9,10 @@
 namespace e2e {
 
 void PrintObjects(const char* when, const ProbeObjects& o) {
+    // clang-format off
     std::printf("    objects %-22s GDI %5d (bitmaps %d, brushes %d, contexts %d); USER windows %d, menus %d, icons %d\n",
                 when, o.gdi, o.bitmaps, o.brushes, o.dcs, o.windows, o.menus, o.icons);
+    // clang-format on
 }
 
 // The counts of each kind differ by at most `slack`.
@@ -22,8 +24,10 @@ static ::testing::AssertionResult ObjectsWithin(const char* beforeExpression, co
         int ProbeObjects::*count;
     };
     constexpr Kind kKinds[] = {
+        // clang-format off
         {"GDI objects", &ProbeObjects::gdi},   {"bitmaps", &ProbeObjects::bitmaps}, {"brushes", &ProbeObjects::brushes},
         {"contexts", &ProbeObjects::dcs},      {"windows", &ProbeObjects::windows}, {"menus", &ProbeObjects::menus},
+        // clang-format on
         {"icons", &ProbeObjects::icons},
     };
     std::string differences;
@@ -90,7 +94,6 @@ constexpr int kMinimiseCycles = 1000;  // each waits for its paint: about 25 ms 
 // The program's own painting is exact (the paints above); a leak of its own would be one or more
 // objects a cycle, so fewer than one in ten cycles is allowed.
 constexpr int kWineObjects = kMinimiseCycles / 10;
-constexpr DWORD kPaintTimeoutMs = 5000;
 
 using StressRepaint = ProbedDorvelTest;
 
@@ -118,7 +121,7 @@ TEST_F(StressRepaint, TenThousandPaintsLeaveTheObjectCountsAndThePicture) {
     PrintObjects("after the paints", after);
     EXPECT_GE(PaintCount(app) - paintsBefore, kRepaints) << "paints the main window handled";
     EXPECT_PRED_FORMAT2(SameObjects, before, after);
-    EXPECT_PICTURE(PictureOnScreen(app));
+    EXPECT_PICTURE(PictureOnceShown(app));
 }
 
 // Minimised and restored: the whole window is painted again, the controls too.
@@ -130,7 +133,7 @@ TEST_F(StressRepaint, MinimiseAndRestoreCyclesLeaveTheObjectCountsAndThePicture)
         Send(app.main, WM_SYSCOMMAND, SC_RESTORE, 0);
         const DWORD started = GetTickCount();
         while (PaintCount(app) == paints) {
-            if (GetTickCount() - started > kPaintTimeoutMs) return false;
+            if (GetTickCount() - started > HangLimitMs()) return false;
             WaitForPosted(app);
             Sleep(1);
         }
@@ -153,7 +156,7 @@ TEST_F(StressRepaint, MinimiseAndRestoreCyclesLeaveTheObjectCountsAndThePicture)
     PrintObjects("after the cycles", after);
     EXPECT_FALSE(IsIconic(app.main));
     EXPECT_PRED_FORMAT3(ObjectsWithin, before, after, kWineObjects);
-    EXPECT_PICTURE(PictureOnScreen(app));
+    EXPECT_PICTURE(PictureOnceShown(app));
 }
 
 }  // namespace

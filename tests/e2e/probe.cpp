@@ -40,7 +40,8 @@ void OnMarker(WPARAM serial) {
     if (!log) return;
     if (!marked) {
         char name[160];
-        const DWORD n = GetEnvironmentVariableA(e2e::kProbeEnvironmentName, name, sizeof name - sizeof e2e::kProbeMarkEventSuffix);
+        const DWORD n =
+            GetEnvironmentVariableA(e2e::kProbeEnvironmentName, name, sizeof name - sizeof e2e::kProbeMarkEventSuffix);
         if (n == 0 || n >= sizeof name - sizeof e2e::kProbeMarkEventSuffix) return;
         std::strcat(name, e2e::kProbeMarkEventSuffix);
         marked = OpenEventA(EVENT_MODIFY_STATE, FALSE, name);
@@ -67,9 +68,7 @@ ProbeEvent* Begin(int kind, HWND main) {
 }
 
 // Published only now: the driver reads no record beyond the count.
-void Commit() {
-    InterlockedIncrement(&gLog->count);
-}
+void Commit() { InterlockedIncrement(&gLog->count); }
 
 void RecordWindowText(int kind, HWND main, HWND hwnd) {
     ProbeEvent* e = Begin(kind, main);
@@ -95,7 +94,8 @@ void RecordClass(HWND main) {
     e->wParam = GetClassLongPtrA(main, GCL_STYLE);
     e->lParam = GetClassLongPtrA(main, GCLP_HBRBACKGROUND);
     e->hasIcon = (GetClassLongPtrA(main, GCLP_HICON) ? 1 : 0) | (GetClassLongPtrA(main, GCLP_HICONSM) ? 2 : 0);
-    e->standardArrow = reinterpret_cast<HCURSOR>(GetClassLongPtrA(main, GCLP_HCURSOR)) == LoadCursorA(nullptr, IDC_ARROW);
+    e->standardArrow =
+        reinterpret_cast<HCURSOR>(GetClassLongPtrA(main, GCLP_HCURSOR)) == LoadCursorA(nullptr, IDC_ARROW);
     GetClassNameA(main, e->className, sizeof e->className);
     Commit();
 }
@@ -244,7 +244,8 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK ProbeCbtHook(int code, WPARAM 
             e->height = cs->cy;
             e->id = reinterpret_cast<INT64>(cs->hMenu);
             // A class given as an atom has no name to copy.
-            if (HIWORD(reinterpret_cast<ULONG_PTR>(cs->lpszClass))) CopyText(e->className, sizeof e->className, cs->lpszClass);
+            if (HIWORD(reinterpret_cast<ULONG_PTR>(cs->lpszClass)))
+                CopyText(e->className, sizeof e->className, cs->lpszClass);
             if (cs->lpszName) {
                 e->textLength = static_cast<int>(std::strlen(cs->lpszName));
                 CopyText(e->text, sizeof e->text, cs->lpszName);
@@ -269,7 +270,8 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK ProbeGetMessageHook(int code, 
     static const UINT mark = RegisterWindowMessageA(e2e::kProbeMarkMessage);
     if (code == HC_ACTION && wParam == PM_REMOVE) {
         const MSG* m = reinterpret_cast<MSG*>(lParam);
-        if (m->message == WM_PAINT && m->hwnd && IsMainWindow(m->hwnd)) OnMainWindowMessage(m->hwnd, m->message, m->wParam, m->lParam);
+        if (m->message == WM_PAINT && m->hwnd && IsMainWindow(m->hwnd))
+            OnMainWindowMessage(m->hwnd, m->message, m->wParam, m->lParam);
         if (m->message == mark && m->hwnd && IsMainWindow(m->hwnd)) OnMarker(m->wParam);
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);

@@ -8,14 +8,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace e2e {
 namespace {
 
-constexpr DWORD kStartTimeoutMs = 20000;
-
 std::string gDorvelPath;
-UINT gMessageTimeoutMs = kMessageTimeoutMs;
+DWORD gHangLimitMs = kHangLimitMs;
 std::string gProbePath;
 std::string gArtifactDirectory = ".";
 HMODULE gProbe;
@@ -80,7 +79,8 @@ bool CreateProbeLog(Dorvel& app, std::string* error) {
     std::snprintf(name, sizeof name, "VarnitzE2eProbe.%lu.%d", GetCurrentProcessId(), ++gProbeSerial);
     app.probeMapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(ProbeLog), name);
     if (app.probeMapping) {
-        app.probe = static_cast<ProbeLog*>(MapViewOfFile(app.probeMapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(ProbeLog)));
+        app.probe =
+            static_cast<ProbeLog*>(MapViewOfFile(app.probeMapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(ProbeLog)));
     }
     if (!app.probe) {
         *error = "cannot create the probe's shared memory";
@@ -122,8 +122,43 @@ void BindFields(Dorvel& app) {
 }  // namespace
 
 void SetDorvelPath(const std::string& path) { gDorvelPath = path; }
-UINT MessageTimeoutMs() { return gMessageTimeoutMs; }
-void SetMessageTimeoutMs(UINT timeoutMs) { gMessageTimeoutMs = timeoutMs; }
+DWORD HangLimitMs() { return gHangLimitMs; }
+void RaiseHangLimit(DWORD limitMs) { gHangLimitMs = std::max(gHangLimitMs, limitMs); }
+
+namespace {
+
+// The machine field of a PE file's header; 0 when unreadable.
+WORD MachineOf(const std::string& path) {
+    WORD machine = 0;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return 0;
+    IMAGE_DOS_HEADER dos{};
+    DWORD signature = 0;
+    if (std::fread(&dos, sizeof dos, 1, file) == 1 && dos.e_magic == IMAGE_DOS_SIGNATURE &&
+        std::fseek(file, dos.e_lfanew, SEEK_SET) == 0 && std::fread(&signature, sizeof signature, 1, file) == 1 &&
+        signature == IMAGE_NT_SIGNATURE && std::fread(&machine, sizeof machine, 1, file) != 1) {
+        machine = 0;
+    }
+    std::fclose(file);
+    return machine;
+}
+
+// binfmt_misc's entry for 32-bit x86 reads "enabled" on its first line while it takes such programs.
+bool QemuRunsThirtyTwoBit() {
+    FILE* entry = std::fopen("Z:\\proc\\sys\\fs\\binfmt_misc\\qemu-i386", "rb");
+    if (!entry) return false;
+    char line[16] = "";
+    const bool enabled = std::fgets(line, sizeof line, entry) && std::strncmp(line, "enabled", 7) == 0;
+    std::fclose(entry);
+    return enabled;
+}
+
+}  // namespace
+
+void ChooseHangLimit(const std::string& path) {
+    if (MachineOf(path) == IMAGE_FILE_MACHINE_I386 && QemuRunsThirtyTwoBit())
+        RaiseHangLimit(kHangLimitMs * kEmulatedSlowdown);
+}
 void SetProbePath(const std::string& path) { gProbePath = path; }
 const std::string& DorvelPath() { return gDorvelPath; }
 const std::string& ArtifactDirectory() { return gArtifactDirectory; }
@@ -168,14 +203,14 @@ bool Start(Dorvel& app, const StartOptions& options, std::string* error) {
             *error = "the program ended before showing its window";
             return false;
         }
-        if (GetTickCount() - started > options.startTimeoutMs) {
+        if (GetTickCount() - started > HangLimitMs()) {
             *error = "no visible window of class Dorvel_main_window";
             return false;
         }
         Sleep(1);
     }
     // A window that is never shown is complete once the program waits for input.
-    if (hidden) WaitForInputIdle(app.process.hProcess, options.startTimeoutMs);
+    if (hidden) WaitForInputIdle(app.process.hProcess, HangLimitMs());
     for (HWND child = GetWindow(app.main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         if (app.controlCount < kControlCount) app.controls[app.controlCount] = child;
         ++app.controlCount;
@@ -184,7 +219,7 @@ bool Start(Dorvel& app, const StartOptions& options, std::string* error) {
     for (int field : {EnergyField, ReactanceField, PlateCapacitanceField}) {
         if (app.fields[field]) app.firstSeenTexts[field] = Text(app.fields[field]);
     }
-    WaitForInputIdle(app.process.hProcess, options.startTimeoutMs);
+    WaitForInputIdle(app.process.hProcess, HangLimitMs());
     return true;
 }
 
@@ -226,7 +261,7 @@ bool RunWithStartFault(StartFault fault, FailedStartRun* run, DWORD timeoutMs, s
             HANDLE thread = CreateRemoteThread(process.hProcess, nullptr, 0, loadLibrary, remotePath, 0, nullptr);
             if (thread) {
                 DWORD module = 0;
-                planted = WaitForSingleObject(thread, kStartTimeoutMs) == WAIT_OBJECT_0 &&
+                planted = WaitForSingleObject(thread, HangLimitMs()) == WAIT_OBJECT_0 &&
                           GetExitCodeThread(thread, &module) && module != 0;
                 CloseHandle(thread);
             }
@@ -234,8 +269,8 @@ bool RunWithStartFault(StartFault fault, FailedStartRun* run, DWORD timeoutMs, s
         if (!planted) *error = "the probe could not be loaded into the suspended program";
     } else {
         if (!gProbe) gProbe = LoadLibraryA(gProbePath.c_str());
-        auto proc = gProbe ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(
-                                 GetProcAddress(gProbe, "ProbeRefuseMainWindowHook")))
+        auto proc = gProbe ? reinterpret_cast<HOOKPROC>(
+                                 reinterpret_cast<void*>(GetProcAddress(gProbe, "ProbeRefuseMainWindowHook")))
                            : nullptr;
         refusal = proc ? SetWindowsHookExA(WH_CBT, proc, gProbe, process.dwThreadId) : nullptr;
         planted = refusal != nullptr;
@@ -280,12 +315,12 @@ void Finish(Dorvel& app, const char* testName) {
 void CheckPendingExits() {
     for (const PendingExit& pending : gPendingExits) {
         DWORD code = STILL_ACTIVE;
-        // Long enough for a 32-bit program under QEMU; a program that ends at all ends well within it.
-        if (WaitForSingleObject(pending.process, 60000) == WAIT_OBJECT_0) {
+        if (WaitForSingleObject(pending.process, HangLimitMs()) == WAIT_OBJECT_0) {
             GetExitCodeProcess(pending.process, &code);
         }
         if (code == STILL_ACTIVE) {
-            ADD_FAILURE() << pending.test << ": the program did not end within 60 s of WM_CLOSE";
+            ADD_FAILURE() << pending.test << ": the program did not end within " << HangLimitMs() / 1000
+                          << " s of WM_CLOSE";
             TerminateProcess(pending.process, 1);
         } else if (code != 0) {
             ADD_FAILURE() << pending.test << ": the program ended with exit code " << code << ", not 0";
@@ -303,9 +338,7 @@ DWORD WaitForExit(Dorvel& app, DWORD timeoutMs) {
     return code;
 }
 
-int ProbeCount(const Dorvel& app) {
-    return app.probe ? static_cast<int>(app.probe->count) : 0;
-}
+int ProbeCount(const Dorvel& app) { return app.probe ? static_cast<int>(app.probe->count) : 0; }
 
 std::vector<ProbeEvent> ProbeEvents(const Dorvel& app, int from) {
     std::vector<ProbeEvent> events;

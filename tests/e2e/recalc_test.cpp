@@ -21,6 +21,7 @@ struct Rewrite {
 };
 constexpr Rewrite kRewrites[] = {
     // name                  field                  typed  field after  energy    reactance  plate
+    // clang-format off
     {"Voltage",              VoltageField,          "1",   "22001",     "798.673", kKept,    kKept},
     {"Capacitance",          CapacitanceField,      "3",   "3.33",      "8.0586",  "956.37", kKept},
     {"Frequency",            FrequencyField,        "0",   "500",       kKept,     "96.5065", kKept},
@@ -32,6 +33,7 @@ constexpr Rewrite kRewrites[] = {
     {"Energy",               EnergyField,           "1",   kKept,       kKept,     kKept,    kKept},
     {"Reactance",            ReactanceField,        "1",   kKept,       kKept,     kKept,    kKept},
     {"PlateCapacitance",     PlateCapacitanceField, "1",   kKept,       kKept,     kKept,    kKept},
+    // clang-format on
 };
 
 class TypedCharacter : public DorvelTest, public ::testing::WithParamInterface<Rewrite> {};
@@ -70,6 +72,7 @@ struct Scenario {
 };
 constexpr Scenario kScenarios[] = {
     // name                               steps                                                                     n  energy        reactance     plate
+    // clang-format off
     {"TypedPermittivityRecomputesNothing", {{PermittivityField, Replace, "10"}},                                     1, kKept,        kKept,        kKept},
     {"NextThicknessChangeUsesIt",          {{PermittivityField, Replace, "10"}, {ThicknessField, Append, "5"}, {ThicknessField, Append, "\b"}},
                                                                                                                      3, kKept,        kKept,        "196.756"},
@@ -96,6 +99,7 @@ constexpr Scenario kScenarios[] = {
     {"ZeroSideAndThicknessIsNaN",          {{SideAField, Replace, "0"}, {ThicknessField, Replace, "0"}},            2, kKept,        kKept,        "-1.#IND"},
     {"NegativePermittivity",               {{PermittivityField, Replace, "-5"}, {SideAField, Replace, "100"}},      2, kKept,        kKept,        "-98.3778"},
     {"NegativeThickness",                  {{ThicknessField, Replace, "-4.5"}},                                     1, kKept,        kKept,        "-98.3778"},
+    // clang-format on
 };
 
 class Recalculation : public DorvelTest, public ::testing::WithParamInterface<Scenario> {};
@@ -141,6 +145,7 @@ const char* const kStartReactance = kStartTexts[ReactanceField];
 const MaterialResult& kDefault = kMaterialResults[kDefaultMaterial];
 const Forged kForged[] = {
     // name                       source             code           id clear  energy        reactance        plate           permittivity
+    // clang-format off
     {"ChangeFromVoltage",         VoltageField,      EN_CHANGE,     0, false, kKept,        kKept,           kKept,          "7"},
     {"UpdateFromVoltage",         VoltageField,      kEnUpdate,     0, false, kStartEnergy, kKept,           kKept,          "7"},
     {"UpdateFromVoltageOtherId",  VoltageField,      kEnUpdate,     5, false, kStartEnergy, kKept,           kKept,          "7"},
@@ -163,6 +168,7 @@ const Forged kForged[] = {
     {"DropDownFromList",          MaterialList,      CBN_DROPDOWN,  1, false, kKept,        kKept,           kKept,          "7"},
     {"SelEndOkFromList",          MaterialList,      CBN_SELENDOK,  1, false, kKept,        kKept,           kKept,          "7"},
     {"CloseUpFromList",           MaterialList,      CBN_CLOSEUP,   1, false, kKept,        kKept,           kKept,          "7"},
+    // clang-format on
 };
 
 HWND SourceOf(const Dorvel& app, int source) {

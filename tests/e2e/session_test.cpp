@@ -22,8 +22,8 @@
 namespace e2e {
 namespace {
 
-constexpr FieldId kInputs[] = {VoltageField, CapacitanceField, FrequencyField, SideAField,
-                               SideBField, ThicknessField, PermittivityField};
+constexpr FieldId kInputs[] = {VoltageField, CapacitanceField, FrequencyField,   SideAField,
+                               SideBField,   ThicknessField,   PermittivityField};
 constexpr FieldId kChecked[] = {EnergyField, ReactanceField, PlateCapacitanceField, PermittivityField};
 constexpr int kMinActions = 2000;  // VARNITZ_SESSION_ACTIONS in the environment may ask for more
 constexpr int kMaxReported = 20;
@@ -59,20 +59,23 @@ bool DigitsOnly(FieldId field) {
 // Pasted over a field's whole text: the extremes of the reading, and texts whose results are the
 // special ones. Fields choose among them at random; the prelude below uses some on purpose.
 const char* const kPastes[] = {
+    // clang-format off
     "-0", "1e400", "-1e400", "0", "1e-400", "-", ".", " \t7x", "3,3", "1d3", "2e+x", "7e22",
     "4.9e-324", "2.4703282292062328e-324", "1.7976931348623157e308", "1.7976931348623158e308",
     "-3.3", "0.0001", "123456789", "0.1234565", "1.234565", "999999.5", "5e-7", "-12.5x", " ", "1e",
+    // clang-format on
 };
 
 struct Prelude {
     FieldId field;
     const char* text;
-    FieldId result;       // and the result that must then show
+    FieldId result;  // and the result that must then show
     const char* expected;
 };
 // Pasting a field's start text back brings back the start result of its rules.
 const Prelude kPrelude[] = {
     // field           pasted                         result            expected
+    // clang-format off
     {FrequencyField,   "0",                           ReactanceField,   "1.#INF"},
     {FrequencyField,   kStartTexts[FrequencyField],   ReactanceField,   kStartTexts[ReactanceField]},
     {CapacitanceField, "-0",                          ReactanceField,   "-1.#INF"},
@@ -84,6 +87,7 @@ const Prelude kPrelude[] = {
     {SideAField,       kStartTexts[SideAField],       PlateCapacitanceField, "1.#INF"},
     {ThicknessField,   "-0",                          PlateCapacitanceField, "-1.#INF"},
     {ThicknessField,   kStartTexts[ThicknessField],   PlateCapacitanceField, kStartTexts[PlateCapacitanceField]},
+    // clang-format on
 };
 
 // Long texts, pasted: a number and then blanks, letters or signs, up to some thousands of
@@ -99,7 +103,7 @@ std::string LongText(Random& random) {
     return text;
 }
 
-class Session : public EmulatedDorvelTest {
+class Session : public DorvelTest {
 protected:
     double started = NowMs();
     SessionModel model;
@@ -131,7 +135,7 @@ protected:
             std::fflush(stdout);
         }
         if (field >= 0 && field != PermittivityField) {
-            const std::string shown = Text(app.fields[field], kLongTextTimeoutMs);
+            const std::string shown = Text(app.fields[field]);
             if (shown != model.Text(field)) {
                 Mismatch(FieldName(field), shown, model.Text(field));
                 model.Set(field, edits[field].text = shown);  // go on from what the program has
@@ -144,7 +148,7 @@ protected:
             model.material = selection;
         }
         for (FieldId f : kChecked) {
-            const std::string shown = Text(app.fields[f], kLongTextTimeoutMs);
+            const std::string shown = Text(app.fields[f]);
             if (shown != model.Text(f)) {
                 Mismatch(FieldName(f), shown, model.Text(f));
                 if (f == PermittivityField) {  // a result stays as the reference has it
@@ -180,19 +184,41 @@ protected:
         EditModel& edit = edits[focused];
         HWND hwnd = app.fields[focused];
         const int roll = random.Below(100);
-        const KeyKind kind = roll < 55 ? Character : roll < 75 ? Backspace : roll < 90 ? Delete
-                           : roll < 94 ? Home : roll < 97 ? Left : End;
+        const KeyKind kind = roll < 55   ? Character
+                             : roll < 75 ? Backspace
+                             : roll < 90 ? Delete
+                             : roll < 94 ? Home
+                             : roll < 97 ? Left
+                                         : End;
         static const char kFreeText[] = "0123456789.e-+ ";
         const char c = DigitsOnly(focused) ? static_cast<char>('0' + random.Below(10))
                                            : kFreeText[random.Below(static_cast<int>(sizeof kFreeText - 1))];
         const std::string before = edit.text;
         switch (kind) {
-            case Character: Type(app, hwnd, std::string(1, c)); ++typed; break;
-            case Backspace: Type(app, hwnd, "\b"); ++backspaces; break;
-            case Delete: Key(app, hwnd, VK_DELETE); ++deletes; break;
-            case Home: Key(app, hwnd, VK_HOME); ++caretKeys; break;
-            case Left: Key(app, hwnd, VK_LEFT); ++caretKeys; break;
-            case End: Key(app, hwnd, VK_END); ++caretKeys; break;
+            case Character:
+                Type(app, hwnd, std::string(1, c));
+                ++typed;
+                break;
+            case Backspace:
+                Type(app, hwnd, "\b");
+                ++backspaces;
+                break;
+            case Delete:
+                Key(app, hwnd, VK_DELETE);
+                ++deletes;
+                break;
+            case Home:
+                Key(app, hwnd, VK_HOME);
+                ++caretKeys;
+                break;
+            case Left:
+                Key(app, hwnd, VK_LEFT);
+                ++caretKeys;
+                break;
+            case End:
+                Key(app, hwnd, VK_END);
+                ++caretKeys;
+                break;
         }
         Apply(edit, kind, c);
         if (edit.text != before) {
@@ -245,10 +271,18 @@ protected:
     void RandomKeySelection() {
         const int current = model.material;
         switch (random.Below(5)) {
-            case 0: if (current < kMaterialCount - 1) return SelectWithKey(VK_DOWN, 0, current + 1); break;
-            case 1: if (current > 0) return SelectWithKey(VK_UP, 0, current - 1); break;
-            case 2: if (current != 0) return SelectWithKey(VK_HOME, 0, 0); break;
-            case 3: if (current != kMaterialCount - 1) return SelectWithKey(VK_END, 0, kMaterialCount - 1); break;
+            case 0:
+                if (current < kMaterialCount - 1) return SelectWithKey(VK_DOWN, 0, current + 1);
+                break;
+            case 1:
+                if (current > 0) return SelectWithKey(VK_UP, 0, current - 1);
+                break;
+            case 2:
+                if (current != 0) return SelectWithKey(VK_HOME, 0, 0);
+                break;
+            case 3:
+                if (current != kMaterialCount - 1) return SelectWithKey(VK_END, 0, kMaterialCount - 1);
+                break;
             default: break;
         }
         const wchar_t letter = Initial(random.Below(kMaterialCount));
@@ -268,8 +302,8 @@ TEST_F(Session, EveryActionMatchesTheReference) {
 
     for (const Prelude& p : kPrelude) {
         PasteInto(p.field, p.text);
-        EXPECT_TEXT(model.Text(p.result), p.expected) << "the reference after pasting \"" << p.text << "\" into "
-                                                       << FieldName(p.field);
+        EXPECT_TEXT(model.Text(p.result), p.expected)
+            << "the reference after pasting \"" << p.text << "\" into " << FieldName(p.field);
     }
     // Every material with the mouse, then every one with keys.
     for (int index = 0; index < kMaterialCount; ++index) {
@@ -283,7 +317,8 @@ TEST_F(Session, EveryActionMatchesTheReference) {
         if (roll < 8) {
             FocusField(kInputs[random.Below(7)]);
         } else if (roll < 16) {
-            PasteInto(kInputs[random.Below(7)], kPastes[random.Below(static_cast<int>(sizeof kPastes / sizeof *kPastes))]);
+            PasteInto(kInputs[random.Below(7)],
+                      kPastes[random.Below(static_cast<int>(sizeof kPastes / sizeof *kPastes))]);
         } else if (roll < 17) {
             PasteInto(kInputs[random.Below(7)], LongText(random));
             ++longPastes;
@@ -302,16 +337,18 @@ TEST_F(Session, EveryActionMatchesTheReference) {
         }
     }
 
+    // clang-format off
     std::printf("    %d actions in %.1f s: %d characters typed, %d Backspace, %d Delete, %d caret keys, "
                 "%d pastes (%d long), %d selections with the mouse, %d with keys; %d mismatches\n",
                 actions, (NowMs() - started) / 1000, typed, backspaces, deletes, caretKeys, pastes, longPastes,
                 mouseSelections, keySelections, mismatches);
+    // clang-format on
     std::printf("    results seen as 1.#INF %d times, -1.#INF %d, -1.#IND %d\n", specials[0], specials[1], specials[2]);
     EXPECT_EQ(mismatches, 0);
     EXPECT_GE(actions, actionsToRun);
     for (int count : specials) EXPECT_GT(count, 0) << "each special result shown at least once";
     // Every field once more at the end.
-    for (FieldId f : kInputs) EXPECT_TEXT(Text(app.fields[f], kLongTextTimeoutMs), model.Text(f)) << FieldName(f);
+    for (FieldId f : kInputs) EXPECT_TEXT(Text(app.fields[f]), model.Text(f)) << FieldName(f);
 
     // Closing ends the program with exit code 0 (checked for every test at the end of the run).
 }

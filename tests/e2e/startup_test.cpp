@@ -71,8 +71,9 @@ TEST_F(ProbedStart, ResultsAreFilledBeforeTheWindowIsShownOrPainted) {
 
 // The screenshot is kept as an artefact of the run; the picture's place is checked on it.
 TEST_F(Start, ScreenshotShowsThePictureInsideTheLowerFrame) {
-    Sync(app);
-    const Capture shot = CaptureWindow(app.main);
+    RECT window{};
+    GetWindowRect(app.main, &window);
+    const Capture shot = CaptureSettled(app, window);
     ASSERT_EQ(shot.width, kWindowWidth);
     ASSERT_EQ(shot.height, kWindowHeight);
     const std::string path = ArtifactDirectory() + "\\window.bmp";
@@ -106,20 +107,10 @@ TEST_F(Start, ScreenshotShowsThePictureInsideTheLowerFrame) {
 }
 
 // Pixel for pixel the bitmap of the sources, unscaled, at its place.
-TEST_F(Start, PictureIsTheBitmapFileAtFirstDisplay) {
-    Sync(app);
-    EXPECT_PICTURE(PictureOnScreen(app));
-}
+TEST_F(Start, PictureIsTheBitmapFileAtFirstDisplay) { EXPECT_PICTURE(PictureOnceShown(app)); }
 
-// A repaint comes when the program's queue is empty, after any message that could be waited for:
-// the picture is watched until it is back, and compared exactly once more if it never comes.
 void ExpectPictureComesBack(const Dorvel& app) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        Sync(app);
-        if (PictureOnScreen(app).pixels == PlatePicture().pixels) return;
-        Sleep(20);
-    }
-    EXPECT_PICTURE(PictureOnScreen(app)) << "the picture was not painted again unchanged";
+    EXPECT_PICTURE(PictureOnceShown(app)) << "the picture was not painted again unchanged";
 }
 
 TEST_F(Start, MinimiseAndRestoreRepaintThePictureAndKeepTheTexts) {
@@ -153,15 +144,19 @@ TEST_F(Start, CoveredAndUncoveredRepaintsThePicture) {
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     wc.lpszClassName = "VarnitzE2eCover";
     RegisterClassA(&wc);
-    HWND cover = CreateWindowExA(WS_EX_TOPMOST, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, origin.x - 10, origin.y - 10,
-                                 kPictureWidth + 20, kPictureHeight + 20, nullptr, nullptr, wc.hInstance, nullptr);
+    HWND cover =
+        CreateWindowExA(WS_EX_TOPMOST, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, origin.x - 10, origin.y - 10,
+                        kPictureWidth + 20, kPictureHeight + 20, nullptr, nullptr, wc.hInstance, nullptr);
     ASSERT_NE(cover, nullptr);
+    // The cover is this thread's: drawn as it handles its messages, shown once it finds none left.
     MSG message;
-    for (int i = 0; i < 20; ++i) {
+    Capture covered;
+    const DWORD started = GetTickCount();
+    do {
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-        Sleep(10);
-    }
-    const Capture covered = PictureOnScreen(app);
+        covered = PictureOnScreen(app);
+    } while (std::any_of(covered.pixels.begin(), covered.pixels.end(), [](DWORD p) { return p != 0xFFFFFF; }) &&
+             GetTickCount() - started < HangLimitMs());
     DestroyWindow(cover);
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
     EXPECT_NE(covered.pixels, PlatePicture().pixels) << "the cover did not cover the picture";
@@ -192,7 +187,8 @@ TEST(Resources, VersionRecord) {
     EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
 
     WORD* translation = nullptr;
-    ASSERT_TRUE(VerQueryValueA(data.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
+    ASSERT_TRUE(
+        VerQueryValueA(data.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
     ASSERT_EQ(length, 4u) << "one language and code page pair";
     EXPECT_EQ(translation[0], 0x0419) << "Russian";
     EXPECT_EQ(translation[1], 0x04B0) << "Unicode";
@@ -203,11 +199,13 @@ TEST(Resources, VersionRecord) {
     };
     constexpr Entry kEntries[] = {
         // key                 value
+        // clang-format off
         {"CompanyName",        nullptr},
         {"FileDescription",    nullptr},
         {"OriginalFilename",   "Dorvel.exe"},
         {"ProductName",        "Varnitz"},
         {"ProductVersion",     VARNITZ_VERSION_TEXT},
+        // clang-format on
     };
     for (const Entry& entry : kEntries) {
         SCOPED_TRACE(entry.key);

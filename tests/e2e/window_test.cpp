@@ -9,8 +9,20 @@
 namespace e2e {
 namespace {
 
-constexpr DWORD kExitTimeoutMs = 15000;
 constexpr LPARAM kAltDown = 1 << 29;  // the context code of a key pressed with Alt
+
+BOOL CALLBACK FindShownMenu(HWND hwnd, LPARAM found) {
+    if (ClassOf(hwnd) != "#32768" || !IsWindowVisible(hwnd)) return TRUE;
+    *reinterpret_cast<bool*>(found) = true;
+    return FALSE;
+}
+
+// A popup menu of the program's thread is on the screen.
+bool ShownMenuOf(const Dorvel& app) {
+    bool found = false;
+    EnumThreadWindows(app.process.dwThreadId, FindShownMenu, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
 
 // A point of the main window, in screen coordinates, whose hit test gives `code`.
 bool FindHit(HWND main, LRESULT code, POINT* at) {
@@ -34,11 +46,13 @@ struct Closing {
 };
 constexpr Closing kClosings[] = {
     // name               way
+    // clang-format off
     {"WmClose",           CloseMessage},
     {"SystemMenuClose",   SystemMenuClose},
     {"AltF4",             AltF4ToWindow},
     {"AltF4InAField",     AltF4ToField},
     {"CloseBox",          CloseBoxClick},
+    // clang-format on
 };
 
 class Close : public DorvelTest, public ::testing::WithParamInterface<Closing> {};
@@ -47,12 +61,8 @@ TEST_P(Close, EndsTheProcessWithExitCodeZero) {
     const Closing& c = GetParam();
     const LPARAM f4 = 1 | (static_cast<LPARAM>(MapVirtualKeyA(VK_F4, MAPVK_VK_TO_VSC)) << 16) | kAltDown;
     switch (c.way) {
-        case CloseMessage:
-            Post(app.main, WM_CLOSE, 0, 0);
-            break;
-        case SystemMenuClose:
-            Post(app.main, WM_SYSCOMMAND, SC_CLOSE, 0);
-            break;
+        case CloseMessage: Post(app.main, WM_CLOSE, 0, 0); break;
+        case SystemMenuClose: Post(app.main, WM_SYSCOMMAND, SC_CLOSE, 0); break;
         case AltF4ToWindow:
             Post(app.main, WM_SYSKEYDOWN, VK_F4, f4);
             Post(app.main, WM_SYSKEYUP, VK_F4, f4 | 0xC0000000);
@@ -74,7 +84,7 @@ TEST_P(Close, EndsTheProcessWithExitCodeZero) {
             break;
         }
     }
-    EXPECT_EQ(WaitForExit(app, kExitTimeoutMs), 0u);
+    EXPECT_EQ(WaitForExit(app, HangLimitMs()), 0u);
     EXPECT_FALSE(IsWindow(app.main));
 }
 
@@ -114,11 +124,18 @@ TEST_F(FixedSize, NoUserActionMaximisesOrResizesTheWindow) {
     const LPARAM space = 1 | (static_cast<LPARAM>(MapVirtualKeyA(VK_SPACE, MAPVK_VK_TO_VSC)) << 16) | kAltDown;
     Post(app.main, WM_SYSKEYDOWN, VK_SPACE, space);
     Post(app.main, WM_SYSKEYUP, VK_SPACE, space | 0xC0000000);
-    Sync(app);
+    // Escape only once the menu shows: its entries are set for the window's style as it opens, and
+    // the keys that open it pass through the queue more than once (a character, then a command).
+    const DWORD started = GetTickCount();
+    do {
+        Sync(app);
+    } while (!ShownMenuOf(app) && GetTickCount() - started < HangLimitMs());
+    EXPECT_TRUE(ShownMenuOf(app)) << "no menu shown within " << HangLimitMs() / 1000 << " s of Alt+Space";
     Key(app, app.main, VK_ESCAPE);
     Key(app, app.main, VK_ESCAPE);
     const std::vector<ProbeEvent> events = ProbeEvents(app, from);
-    auto menu = std::find_if(events.begin(), events.end(), [](const ProbeEvent& e) { return e.kind == ProbeSystemMenu; });
+    auto menu =
+        std::find_if(events.begin(), events.end(), [](const ProbeEvent& e) { return e.kind == ProbeSystemMenu; });
     ASSERT_NE(menu, events.end()) << "Alt+Space opened no system menu";
     for (int i = 0; i < kProbeMenuCommandCount; ++i) {
         const UINT command = kProbeMenuCommands[i];
@@ -144,9 +161,11 @@ struct ShowCase {
 };
 constexpr ShowCase kShowCases[] = {
     // name             show command          visible iconic
+    // clang-format off
     {"Normal",          SW_SHOWNORMAL,        true,   false},
     {"Minimised",       SW_SHOWMINNOACTIVE,   true,   true},
     {"Hidden",          SW_HIDE,              false,  false},
+    // clang-format on
 };
 
 class ShowCommand : public ::testing::TestWithParam<ShowCase> {};
@@ -205,7 +224,8 @@ protected:
         ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kMetrics, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
                   ERROR_SUCCESS);
         const char height[] = "-600";
-        const LONG set = RegSetValueExA(key, "CaptionHeight", 0, REG_SZ, reinterpret_cast<const BYTE*>(height), sizeof height);
+        const LONG set =
+            RegSetValueExA(key, "CaptionHeight", 0, REG_SZ, reinterpret_cast<const BYTE*>(height), sizeof height);
         RegCloseKey(key);
         ASSERT_EQ(set, ERROR_SUCCESS);
         DorvelTest::SetUp();
@@ -239,8 +259,10 @@ struct FailedStart {
 };
 constexpr FailedStart kFailedStarts[] = {
     // name             fault                       no window at all
+    // clang-format off
     {"ClassTaken",      StartFault::ClassTaken,     true},
     {"WindowRefused",   StartFault::WindowRefused,  false},
+    // clang-format on
 };
 
 class StartWithoutWindow : public ::testing::TestWithParam<FailedStart> {};
@@ -249,7 +271,7 @@ TEST_P(StartWithoutWindow, EndsNonzeroAndShowsNothing) {
     const FailedStart& c = GetParam();
     FailedStartRun run;
     std::string error;
-    ASSERT_TRUE(RunWithStartFault(c.fault, &run, kExitTimeoutMs, &error)) << error;
+    ASSERT_TRUE(RunWithStartFault(c.fault, &run, HangLimitMs(), &error)) << error;
     EXPECT_EQ(run.exitCode, static_cast<DWORD>(varnitz::kNoWindowExitCode))
         << (run.exitCode == STILL_ACTIVE ? "still running after 15 s" : "exit code");
     EXPECT_FALSE(run.visibleSeen) << "a window was shown";

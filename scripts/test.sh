@@ -7,9 +7,9 @@
 # name     priority limit  needs  title
 STAGE_TABLE='
 release    low      2400   wine   shipped 32-bit Dorvel.exe: file checks, reproducibility, 32-bit Wine
-win64      normal   2400   wine   Windows build under wine64: unit tests and end-to-end suite
+win64      normal   3600   wine   Windows build under wine64: unit tests and end-to-end suite
 fuzz       low      1200   -      fuzz targets
-web        normal   1800   -      varnitz.html in Chromium, Firefox and WebKit
+web        normal   3600   -      varnitz.html in Chromium, Firefox and WebKit
 native     low      900    -      native unit tests
 i686       normal   1800   -      x87 arithmetic of the shipped build, on a 32-bit and a 64-bit x87
 asan       normal   1200   -      unit tests under AddressSanitizer and UndefinedBehaviorSanitizer

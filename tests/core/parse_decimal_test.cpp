@@ -205,6 +205,7 @@ TEST(ParseDecimalTable, Values) {
         {"1e23", 1e23, 4},
         {"123456789012345e-22", 1.23456789012345e-8, 19},
         {"999999999999999e22", 9.99999999999999e36, 18},
+        {"491e-8", 4.91e-6, 6},  // the shortest text a quotient at 64-bit x87 precision reads wrong
     };
     for (const ParseCase& c : cases) ExpectParse(c);
 }

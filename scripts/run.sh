@@ -67,10 +67,13 @@ fi
 # 32-bit half the shipped exe.
 . scripts/wine_session.sh
 wine_session_prefix wow64
+wine_session_desktop
 nohup "$(wine_session_loader "$exe")" "$exe" >/dev/null 2>&1 &
 wine_session_child_pid=$!
 if ! wine_session_wait_window Varnitz "$window_timeout"; then
     wine_session_cleanup
     exit 1
 fi
+# The desktop stays with the program.
+wine_session_desktop_end
 echo "Dorvel.exe is open on $DISPLAY (pid $wine_session_child_pid)."

@@ -6,6 +6,7 @@
 #   wine_session_prefix e2e             # a prefix of the table below; exports WINEPREFIX and Wine's settings
 #   wine_session_display                # an Xvfb display of its own, unless one is given
 #   wine_session_run "x" 600 "" build/x.exe ...   # a Windows program within a limit, its verdict printed
+#   wine_session_desktop                # Wine's desktop ready (wine_session_run does it itself)
 #   wine_session_stop_server            # the prefix's server and everything in it
 #
 # The prefixes, kept in the cache and shared by every checkout on the machine. Each is a copy of
@@ -55,6 +56,7 @@ wine_session_holder=      # the process that holds its lock
 wine_session_owner=       # set while this session holds an exclusive prefix: its server is ours
 wine_session_xvfb_pid=
 wine_session_child_pid=   # a program started in the background, ended by wine_session_cleanup
+wine_session_desktop_pid= # desktop_ready.exe, which keeps Wine's desktop (wine_session_desktop)
 
 # wine_session_field <prefix> <lock|frames|stage>: a column of the table; nothing for no such prefix.
 wine_session_field() {
@@ -99,6 +101,7 @@ wine_session_unlock() {
 # wine_session_stop_server: ends the prefix's server and every program in it, and waits until the
 # server is gone (it writes the registry as it goes).
 wine_session_stop_server() {
+    wine_session_desktop_end
     "$WINESERVER" -k 2>/dev/null || true
     timeout 60 "$WINESERVER" -w 2>/dev/null || true
 }
@@ -218,6 +221,78 @@ wine_session_display() {
     rm -f "$wine_session_number"
 }
 
+# wine_session_desktop: Wine's desktop process up and answering on $DISPLAY in the prefix's server,
+# before a program that shows windows starts. Wine starts it at a program's first use of the
+# desktop window but waits for it only 10 s: beyond that (a loaded machine) the program gets no
+# display driver, "The explorer process failed to start", and its list boxes are not made. Here
+# scripts/wine/desktop_ready.exe starts it and holds it until this session or its server ends;
+# the wait is bounded by the hang limit (tests/e2e/hang_limit.sh). Nothing without a display; at
+# once while the desktop is held.
+wine_session_desktop() {
+    [ -n "${DISPLAY:-}" ] || return 0
+    if [ -n "$wine_session_desktop_pid" ] && wine_session_alive "$wine_session_desktop_pid"; then
+        return 0
+    fi
+    wine_session_desktop_end
+    wine_session_keeper=$(wine_session_desktop_program) || return 1
+    wine_session_ready=$(mktemp)
+    "$WINE64" "$wine_session_keeper" >"$wine_session_ready" 2>/dev/null </dev/null &
+    wine_session_desktop_pid=$!
+    . "$wine_session_root/tests/e2e/hang_limit.sh"
+    wine_session_limit=$(hang_limit_seconds "$wine_session_keeper")
+    wine_session_since=$(date +%s)
+    until grep -q '^ready' "$wine_session_ready"; do
+        if ! wine_session_alive "$wine_session_desktop_pid"; then
+            echo "Wine's desktop did not start: desktop_ready.exe ended first" >&2
+            break
+        fi
+        if [ $(($(date +%s) - wine_session_since)) -ge "$wine_session_limit" ]; then
+            echo "Wine's desktop was not ready within $wine_session_limit s" >&2
+            break
+        fi
+        sleep 0.1
+    done
+    if grep -q '^ready' "$wine_session_ready"; then
+        rm -f "$wine_session_ready"
+        return 0
+    fi
+    rm -f "$wine_session_ready"
+    wine_session_desktop_end
+    return 1
+}
+
+# wine_session_desktop_end: desktop_ready.exe ends; the desktop stays while other programs use it.
+wine_session_desktop_end() {
+    if [ -n "$wine_session_desktop_pid" ]; then
+        kill "$wine_session_desktop_pid" 2>/dev/null || true
+        wait "$wine_session_desktop_pid" 2>/dev/null || true
+    fi
+    wine_session_desktop_pid=
+}
+
+# wine_session_alive <pid>: the process runs (a child that has ended but is not yet waited for
+# does not).
+wine_session_alive() {
+    wine_session_state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
+    case $wine_session_state in Z*) return 1 ;; esac
+}
+
+# wine_session_desktop_program: desktop_ready.exe, built from its source once into the cache
+# (named by the source's digest, so that a changed source is built anew).
+wine_session_desktop_program() {
+    wine_session_source=$wine_session_root/scripts/wine/desktop_ready.cpp
+    wine_session_exe=$WINE_SESSION_CACHE/desktop-ready-$(sha256sum <"$wine_session_source" | cut -c1-16).exe
+    if [ ! -f "$wine_session_exe" ]; then
+        if ! x86_64-w64-mingw32-g++-posix -O2 -static -o "$wine_session_exe.$$" "$wine_session_source"; then
+            rm -f "$wine_session_exe.$$"
+            echo "desktop_ready.exe could not be built" >&2
+            return 1
+        fi
+        mv "$wine_session_exe.$$" "$wine_session_exe"
+    fi
+    echo "$wine_session_exe"
+}
+
 # wine_session_winpath <path>: the Windows path of a Unix one; drive Z: is the Unix root.
 wine_session_winpath() {
     printf 'Z:%s' "$(realpath -m "$1")" | tr / '\134'
@@ -241,7 +316,7 @@ wine_session_limited() {
 }
 
 # wine_session_run [--quiet] <what> <seconds> <log> <program> [arguments...]: one Windows program
-# within that limit, with Wine's error lines (WINEDEBUG, unless WINE_SESSION_DEBUG gives other
+# within that limit, once Wine's desktop is ready (wine_session_desktop), with Wine's error lines (WINEDEBUG, unless WINE_SESSION_DEBUG gives other
 # channels). Its error output goes to the log ("": a file of its own, removed after), with
 # --quiet its other output too. Prints "<what>: passed in N s" (the seconds since the script's
 # $started), or on failure its status, whether the limit ended it, and the end of the log; returns
@@ -256,7 +331,10 @@ wine_session_run() {
     wine_session_keep=1
     [ -n "$wine_session_log" ] || { wine_session_log=$(mktemp); wine_session_keep=; }
     wine_session_status=0
-    if [ -n "$wine_session_quiet" ]; then
+    wine_session_desktop || wine_session_status=$?
+    if [ "$wine_session_status" != 0 ]; then
+        echo "Wine's desktop is not ready: the program was not started" >"$wine_session_log"
+    elif [ -n "$wine_session_quiet" ]; then
         wine_session_limited "$@" >"$wine_session_log" 2>&1 || wine_session_status=$?
     else
         wine_session_limited "$@" 2>"$wine_session_log" || wine_session_status=$?
@@ -312,6 +390,7 @@ wine_session_cleanup() {
         wait "$wine_session_child_pid" 2>/dev/null || true
         wine_session_child_pid=
     fi
+    wine_session_desktop_end
     if [ -n "$wine_session_owner" ]; then
         wine_session_stop_server
         wine_session_owner=

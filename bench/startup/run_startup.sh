@@ -23,6 +23,8 @@ wine_session_traps
 
 wine_session_prefix wow64
 VARNITZ_OWN_DISPLAY=1 wine_session_display
+# Wine's desktop process is no part of the program's start.
+wine_session_desktop
 wine=$WINE64
 windows_path() { wine_session_winpath "$root/$1"; }
 

@@ -30,6 +30,7 @@ VARNITZ_OWN_DISPLAY=1 wine_session_display
 # A 32-bit exe goes to the 32-bit loader (through QEMU where the kernel runs no 32-bit programs).
 wine=$WINE64
 file -b "$exe" | grep -q 'PE32+' || wine=$WINE32
+wine_session_desktop
 "$wine" "$exe" >/dev/null 2>&1 &
 wine_session_child_pid=$!
 . "$root/tests/e2e/hang_limit.sh"

@@ -42,6 +42,29 @@ bool WriteFile(const std::string& name, const std::string& content) {
     return std::fclose(file) == 0 && written;
 }
 
+// The screen's box, drawn and shot into the artefact folder's picture of that name. With a
+// reference run (--reference) whose picture of that name exists, shot again until it equals that
+// one, for half the hang limit at most (the walk's two pictures share one): a paint reaches the
+// display only once the program next waits, so the comparison itself is the condition. The last
+// shot is saved either way, for the script's comparison to judge and to name the box that differs
+// within the walk's own limit.
+bool SavePicture(const Dorvel& app, const RECT& box, const char* name) {
+    Capture reference;
+    std::string unread;
+    const bool compared =
+        !ReferenceDirectory().empty() && ReadBitmap(ReferenceDirectory() + "\\" + name, &reference, &unread);
+    Capture shot;
+    const DWORD started = GetTickCount();
+    do {
+        shot = CaptureSettled(app, box);
+        if (!compared ||
+            (shot.width == reference.width && shot.height == reference.height && shot.pixels == reference.pixels)) {
+            break;
+        }
+    } while (GetTickCount() - started < HangLimitMs() / 2);
+    return SaveBitmap(shot, ArtifactDirectory() + "\\" + name);
+}
+
 RECT Union(const RECT& a, const RECT& b) {
     RECT both{};
     UnionRect(&both, &a, &b);
@@ -100,7 +123,7 @@ TEST_F(CodePage, Walk) {
 
     RECT window{};
     GetWindowRect(app.main, &window);
-    EXPECT_TRUE(SaveBitmap(CaptureSettled(app, window), ArtifactDirectory() + "\\window.bmp"));
+    EXPECT_TRUE(SavePicture(app, window, "window.bmp"));
 
     // The list opened by a click and shot with the window; then an entry taken with the mouse.
     HWND list = app.fields[MaterialList];
@@ -108,7 +131,7 @@ TEST_F(CodePage, Walk) {
     ASSERT_NE(dropped, nullptr) << "a click did not open the list, or it was not drawn";
     RECT opened{};
     GetWindowRect(dropped, &opened);
-    EXPECT_TRUE(SaveBitmap(CaptureSettled(app, Union(window, opened)), ArtifactDirectory() + "\\list.bmp"));
+    EXPECT_TRUE(SavePicture(app, Union(window, opened), "list.bmp"));
     Key(app, list, VK_ESCAPE);
     ASSERT_EQ(DroppedList(app), nullptr) << "Escape did not close the list";
     SelectByMouse(app, 3);

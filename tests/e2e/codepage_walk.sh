@@ -50,9 +50,10 @@ else
     message_timeout=120000
 fi
 
-# walk <exe> <locale:code page> <folder>: the driver's walk under that locale, its record in the
-# folder. Fails when the driver fails or ran no test, or Wine gave another code page. Each walk has
-# a server of its own, started in its locale.
+# walk <exe> <locale:code page> <folder> [reference folder]: the driver's walk under that locale,
+# its record in the folder; with a reference folder, its pictures are shot until they equal the
+# reference's (the hang limit bounds it). Fails when the driver fails or ran no test, or Wine gave
+# another code page. Each walk has a server of its own, started in its locale.
 walk() {
     walk_locale=${2%%:*}
     walk_codepage=${2##*:}
@@ -62,7 +63,7 @@ walk() {
     walk_status=0
     LC_ALL=$walk_locale wine_session_run --quiet "codepage_walk: $walk_locale" "$seconds" "$3/driver.log" "$driver" \
         "--dorvel=$(wine_session_winpath "$1")" \
-        "--artifacts=$(wine_session_winpath "$3")" \
+        "--artifacts=$(wine_session_winpath "$3")" ${4:+"--reference=$(wine_session_winpath "$4")"} \
         "--message-timeout-ms=$message_timeout" --gtest_filter='CodePage.*' \
         "--gtest_output=json:$(wine_session_winpath "$3/walk.json")" || walk_status=$?
     for shot in window list; do
@@ -113,10 +114,13 @@ if [ -n "$planted" ]; then
     esac
 fi
 
+# Where the pictures count, each is shot until it equals 1251's: a wrong one fails at the hang limit.
+pictures_reference=
+[ "$pictures_count" = 0 ] || pictures_reference=$reference
 failed=0
 for other in $OTHERS; do
     folder=$artifacts/${other%%.*}
-    if ! walk "$dorvel" "$other" "$folder"; then
+    if ! walk "$dorvel" "$other" "$folder" "$pictures_reference"; then
         failed=1
         continue
     fi

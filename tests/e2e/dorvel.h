@@ -235,5 +235,8 @@ Capture PictureOnceShown(const Dorvel& app);
 const Capture& PlatePicture();
 const std::string& ArtifactDirectory();
 void SetArtifactDirectory(const std::string& path);
+// Another run's artefact folder whose pictures this run's must equal (codepage_walk.sh); empty: none.
+const std::string& ReferenceDirectory();
+void SetReferenceDirectory(const std::string& path);
 
 }  // namespace e2e

@@ -1,6 +1,6 @@
 // The end-to-end driver: a Windows console program that runs Dorvel.exe and drives it from outside.
 // Usage: varnitz_e2e_driver --dorvel=<path of Dorvel.exe> [--artifacts=<directory>]
-//                           [--message-timeout-ms=<ms>] [gtest options]
+//                           [--reference=<directory>] [--message-timeout-ms=<ms>] [gtest options]
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -35,12 +35,15 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     std::string dorvel;
     std::string artifacts = ".";
+    std::string reference;
     DWORD askedLimitMs = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--dorvel=", 9) == 0)
             dorvel = argv[i] + 9;
         else if (std::strncmp(argv[i], "--artifacts=", 12) == 0)
             artifacts = argv[i] + 12;
+        else if (std::strncmp(argv[i], "--reference=", 12) == 0)
+            reference = argv[i] + 12;
         else if (std::strncmp(argv[i], "--message-timeout-ms=", 21) == 0)
             askedLimitMs = std::strtoul(argv[i] + 21, nullptr, 10);
         else {
@@ -60,6 +63,7 @@ int main(int argc, char** argv) {
     std::printf("every wait for the program ends after %lu s at most\n",
                 static_cast<unsigned long>(e2e::HangLimitMs() / 1000));
     e2e::SetArtifactDirectory(artifacts);
+    e2e::SetReferenceDirectory(reference);
     e2e::SetProbePath(DirectoryOfThisProgram() + "\\" + e2e::kProbeDllName);
     ::testing::AddGlobalTestEnvironment(new PendingExits);
     return RUN_ALL_TESTS();

@@ -17,6 +17,7 @@ std::string gDorvelPath;
 DWORD gHangLimitMs = kHangLimitMs;
 std::string gProbePath;
 std::string gArtifactDirectory = ".";
+std::string gReferenceDirectory;
 HMODULE gProbe;
 int gProbeSerial;
 
@@ -163,6 +164,8 @@ void SetProbePath(const std::string& path) { gProbePath = path; }
 const std::string& DorvelPath() { return gDorvelPath; }
 const std::string& ArtifactDirectory() { return gArtifactDirectory; }
 void SetArtifactDirectory(const std::string& path) { gArtifactDirectory = path; }
+const std::string& ReferenceDirectory() { return gReferenceDirectory; }
+void SetReferenceDirectory(const std::string& path) { gReferenceDirectory = path; }
 
 bool Start(Dorvel& app, const StartOptions& options, std::string* error) {
     if (options.probe) {

@@ -7,11 +7,16 @@
 #                                        mended forms that it must pass
 # Exit status 0 when all is clean, 1 on a finding, 2 when a tool is missing or there is nothing to
 # examine. The formatters' output changes between their major versions: a formatter of another
-# major version than the tree was formatted with is named and skipped (shellcheck always runs).
+# major version than the tree was formatted with is named and skipped (shellcheck always runs; the
+# self-test runs every formatter).
 set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 CLANG_FORMAT_MAJOR=14  # Debian 12's
 BLACK_MAJOR=23         # Debian 12's
+
+# Whether a formatter of another major version than the tree's is skipped: yes for the tree; no for
+# the self-test, whose one-line faults every version refuses alike.
+other_versions_skipped=1
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/check_style.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -72,7 +77,7 @@ check_cpp() {
     shift
     command -v clang-format >/dev/null 2>&1 || { echo "check_style: no clang-format" >&2; return 2; }
     version=$(major clang-format)
-    if [ "$version" != "$CLANG_FORMAT_MAJOR" ]; then
+    if [ "$other_versions_skipped" = 1 ] && [ "$version" != "$CLANG_FORMAT_MAJOR" ]; then
         echo "clang-format $version: KNOWN: not checked, the tree is in clang-format $CLANG_FORMAT_MAJOR's form"
         return 0
     fi
@@ -92,7 +97,7 @@ check_python() {
     shift
     command -v black >/dev/null 2>&1 || { echo "check_style: no black" >&2; return 2; }
     version=$(major black)
-    if [ "$version" != "$BLACK_MAJOR" ]; then
+    if [ "$other_versions_skipped" = 1 ] && [ "$version" != "$BLACK_MAJOR" ]; then
         echo "black $version: KNOWN: not checked, the tree is in black $BLACK_MAJOR's form"
         return 0
     fi
@@ -117,6 +122,7 @@ worst() {
 
 if [ "${1:-}" = "--self-test" ]; then
     # Each check with the tree's own settings, over one planted fault and its mended form.
+    other_versions_skipped=0
     cp "$ROOT/.shellcheckrc" "$ROOT/.clang-format" "$ROOT/pyproject.toml" "$work/"
     failed=0
     # case_of <expected status> <what> <check> [<file>]

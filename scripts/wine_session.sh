@@ -316,11 +316,11 @@ wine_session_limited() {
 }
 
 # wine_session_run [--quiet] <what> <seconds> <log> <program> [arguments...]: one Windows program
-# within that limit, once Wine's desktop is ready (wine_session_desktop), with Wine's error lines (WINEDEBUG, unless WINE_SESSION_DEBUG gives other
-# channels). Its error output goes to the log ("": a file of its own, removed after), with
-# --quiet its other output too. Prints "<what>: passed in N s" (the seconds since the script's
-# $started), or on failure its status, whether the limit ended it, and the end of the log; returns
-# the program's status (124 at the limit).
+# within that limit, once Wine's desktop is ready (wine_session_desktop), with Wine's error lines
+# (WINEDEBUG, unless WINE_SESSION_DEBUG gives other channels). Its error output goes to the log ("":
+# a file of its own, removed after), with --quiet its other output too. Prints "<what>: passed in N
+# s" (the seconds since the script's $started), or on failure its status, whether the limit ended
+# it, and the end of the log; returns the program's status (124 at the limit).
 wine_session_run() {
     wine_session_quiet=
     [ "$1" != --quiet ] || { wine_session_quiet=1; shift; }

@@ -9,8 +9,9 @@
 # --share: the tests and everything they start (Wine, its server, the program, Xvfb) are held to
 #   this fraction of one core by a CPU quota: a cgroup of their own, cgroup v1's cpu controller at
 #   /sys/fs/cgroup/cpu where it is mounted, cgroup v2's cpu.max elsewhere (as root).
-# --busy: instead, that many busy processes run at normal priority beside the tests, which run at
-#   the lowest priority (nice 19), as the release stage's do beside the others.
+# --busy: instead, that many busy processes run at normal priority beside the tests. A ctest test
+#   runs at the lowest priority (nice 19), as the release stage's do beside the others; a stage runs
+#   as scripts/test.sh runs it, a session of its own that shares the processor with them as one.
 # A name in scripts/test.sh's stage table runs that stage (without setup); any other name is a
 # ctest test of the preset's build, which must be built. The Wine prefixes are booted first, at
 # full speed: the boot is no test. Each run's output goes to build/slow-mode/<name>-<run>.log.
@@ -113,7 +114,7 @@ if [ "$busy" -gt 0 ]; then
         busy_pids="$busy_pids $!"
         i=$((i + 1))
     done
-    echo "slow_mode: $busy busy processes at normal priority (pids$busy_pids); the runs at nice 19"
+    echo "slow_mode: $busy busy processes at normal priority (pids$busy_pids); ctest tests at nice 19"
 else
     make_group
 fi
@@ -147,7 +148,7 @@ for name in $names; do
 done
 
 if [ "$busy" -gt 0 ]; then
-    echo "slow_mode: beside $busy busy processes, at the lowest priority"
+    echo "slow_mode: beside $busy busy processes at normal priority"
 else
     echo "slow_mode: at $share of one core"
 fi

@@ -283,8 +283,12 @@ echo "scripts/test.sh: run $RUN_ID, record in $RUN"
 # holds back SIGINT and SIGTERM while it waits, so this shell takes them and kills it.
 pdeath="setpriv --pdeathsig KILL"
 command -v setpriv >/dev/null 2>&1 || pdeath=
+# The run is a session of its own (setsid). Where the kernel shares the processor out by session
+# (autogroup), the run then takes its share beside the machine's other work as one, and its low
+# stages yield only to its own: niced among that other work, they got 2 % of the machine beside two
+# busy processes and ran past their limits. setsid -w waits in case it has to fork.
 # shellcheck disable=SC2086 # commands and their words, and the list of stages
-$pdeath $NAMESPACE --kill-child=SIGTERM "$ROOT/scripts/test.sh" --run "$RUN" $STAGES &
+setsid -w $pdeath $NAMESPACE --kill-child=SIGTERM "$ROOT/scripts/test.sh" --run "$RUN" $STAGES &
 run_pid=$!
 # The runner's last processes release the checkout's lock as they go: the verdict waits for that.
 # shellcheck disable=SC2317 # run by the trap

@@ -68,6 +68,20 @@ reached() {
 }
 started() { reached "$1" started started; }
 
+# A low stage yields to the run's own stages, not to the rest of the machine: where the kernel
+# groups processes by session for the CPU (autogroup), the run is a group of its own. The stand-in
+# good_low records its group.
+own_cpu_group() {
+    [ -r /proc/self/autogroup ] || return 0
+    caller=$(cut -d' ' -f1 /proc/self/autogroup)
+    record=$scratch/build/test-logs/last/good_low.autogroup
+    if [ ! -s "$record" ]; then
+        fail "the low stage recorded no CPU group"
+    elif [ "$(cut -d' ' -f1 "$record")" = "$caller" ]; then
+        fail "the low stage ran in the caller's CPU group ($caller): beside busy processes it starves"
+    fi
+}
+
 # The cases that end by themselves: <name> <status> <text, ~ for a space> <stages>.
 while read -r case_name status text stages; do
     [ -n "$case_name" ] || continue
@@ -75,6 +89,7 @@ while read -r case_name status text stages; do
     # shellcheck disable=SC2086 # the stages, a word each
     "$runner" $stages >"$scratch/out" 2>&1
     expect "$status" "$(echo "$text" | tr '~' ' ')" "$scratch/out" $?
+    [ "$case_name" != pass ] || own_cpu_group
 done <<'CASES'
 pass            0  all~stages~passed:~good~good_low          good good_low
 failing_stage   1  FAILED:~fails~(status~3)                  good fails

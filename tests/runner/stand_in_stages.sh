@@ -21,7 +21,9 @@ stage_commands() {
     timeout 1000 sleep "1001.$VARNITZ_STAND_IN_MARK" &
     (sleep "1002.$VARNITZ_STAND_IN_MARK" &)
     case $1 in
-        good|good_low) true ;;
+        good) true ;;
+        # Where the kernel groups by session, the CPU group it runs in, for the test to compare.
+        good_low) cat /proc/self/autogroup >"$RUN/good_low.autogroup" 2>/dev/null || true ;;
         after_failure) until [ -e "$RUN/a-stage-failed" ]; do sleep 0.1; done ;;
         fails) return 3 ;;
         fails_low) return 4 ;;

@@ -4,14 +4,15 @@
 # that no verdict depends on the machine's speed.
 #
 #   scripts/slow_mode.sh [--share=0.25] [--runs=3] [--preset=win64] <stage or test>...
-#   scripts/slow_mode.sh --busy=2 [--runs=3] [--preset=win64] <stage or test>...
+#   scripts/slow_mode.sh --busy=2 [--nice=19] [--runs=3] [--preset=win64] <stage or test>...
 #
 # --share: the tests and everything they start (Wine, its server, the program, Xvfb) are held to
 #   this fraction of one core by a CPU quota: a cgroup of their own, cgroup v1's cpu controller at
 #   /sys/fs/cgroup/cpu where it is mounted, cgroup v2's cpu.max elsewhere (as root).
 # --busy: instead, that many busy processes run at normal priority beside the tests. A ctest test
-#   runs at the lowest priority (nice 19), as the release stage's do beside the others; a stage runs
-#   as scripts/test.sh runs it, a session of its own that shares the processor with them as one.
+#   runs at the lowest priority (--nice=19), as the release stage's do beside the others, or at
+#   normal priority (--nice=0); a stage runs as scripts/test.sh runs it, a session of its own that
+#   shares the processor with them as one.
 # A name in scripts/test.sh's stage table runs that stage (without setup); any other name is a
 # ctest test of the preset's build, which must be built. The Wine prefixes are booted first, at
 # full speed: the boot is no test. Each run's output goes to build/slow-mode/<name>-<run>.log.
@@ -20,6 +21,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 
 share=0.25
 busy=0
+niceness=19
 runs=3
 preset=win64
 names=
@@ -27,6 +29,7 @@ for argument in "$@"; do
     case $argument in
         --share=*) share=${argument#--share=} ;;
         --busy=*) busy=${argument#--busy=} ;;
+        --nice=*) niceness=${argument#--nice=} ;;
         --runs=*) runs=${argument#--runs=} ;;
         --preset=*) preset=${argument#--preset=} ;;
         -*) echo "slow_mode: unknown option $argument" >&2; exit 2 ;;
@@ -34,7 +37,7 @@ for argument in "$@"; do
     esac
 done
 if [ -z "$names" ]; then
-    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 fi
 
@@ -95,7 +98,7 @@ run_once() {
     log=$1
     shift
     if [ "$busy" -gt 0 ]; then
-        (cd "$ROOT" && exec nice -n 19 "$@") >"$log" 2>&1
+        (cd "$ROOT" && exec nice -n "$niceness" "$@") >"$log" 2>&1
     else
         # The shell joins the group before it becomes the run: everything the run starts is in it.
         (cd "$ROOT" && exec sh -c 'echo $$ >"$0" && exec "$@"' "$join_file" "$@") >"$log" 2>&1
@@ -114,7 +117,7 @@ if [ "$busy" -gt 0 ]; then
         busy_pids="$busy_pids $!"
         i=$((i + 1))
     done
-    echo "slow_mode: $busy busy processes at normal priority (pids$busy_pids); ctest tests at nice 19"
+    echo "slow_mode: $busy busy processes at normal priority (pids$busy_pids); ctest tests at nice $niceness"
 else
     make_group
 fi
@@ -148,7 +151,7 @@ for name in $names; do
 done
 
 if [ "$busy" -gt 0 ]; then
-    echo "slow_mode: beside $busy busy processes at normal priority"
+    echo "slow_mode: beside $busy busy processes at normal priority, ctest tests at nice $niceness"
 else
     echo "slow_mode: at $share of one core"
 fi

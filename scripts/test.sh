@@ -6,17 +6,19 @@
 
 # name     priority limit  needs  title
 STAGE_TABLE='
-release    low      2400   wine   shipped 32-bit Dorvel.exe: file checks, reproducibility, 32-bit Wine
+release    low      3600   wine   shipped 32-bit Dorvel.exe: file checks, reproducibility, 32-bit Wine
 win64      normal   3600   wine   Windows build under wine64: unit tests and end-to-end suite
-fuzz       low      1200   -      fuzz targets
+fuzz       low      3600   -      fuzz targets
 web        normal   3600   -      varnitz.html in Chromium, Firefox and WebKit
-native     low      900    -      native unit tests
+native     low      3600   -      native unit tests
 i686       normal   1800   -      x87 arithmetic of the shipped build, on a 32-bit and a 64-bit x87
 asan       normal   1200   -      unit tests under AddressSanitizer and UndefinedBehaviorSanitizer
 runner     normal   600    -      the runner itself, on stand-in stages
 '
 # The longest first, by the times README gives. limit: seconds, after which the stage is ended and
-# fails. needs: wine, the Wine prefixes, which boot beside the first stages on a fresh machine.
+# fails. A low stage yields the processor to the run's other stages, so its limit covers their time
+# beside it too (beside two busy processes native, 6 minutes in a plain run, went past 900 s).
+# needs: wine, the Wine prefixes, which boot beside the first stages on a fresh machine.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 

@@ -58,7 +58,11 @@ cleanup() {
     if [ -n "$group" ] && [ -d "$group" ]; then
         # The runs have ended; a process left over in the group is ended with it.
         while read -r pid; do kill -KILL "$pid" 2>/dev/null || true; done <"$group/cgroup.procs"
-        rmdir "$group" 2>/dev/null || true
+        # The killed need a moment to leave it; a group with members cannot be removed.
+        for _ in $(seq 100); do
+            rmdir "$group" 2>/dev/null && break
+            sleep 0.1
+        done
     fi
 }
 trap cleanup EXIT
